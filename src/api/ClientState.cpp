@@ -1,0 +1,4 @@
+#include "api/ClientState.h"
+
+QString RequestUrl;
+std::shared_ptr<JsonDocument> JsonDoc;

@@ -1,0 +1,331 @@
+#include "api/Transport.h"
+
+#include "api/ExchangeError.h"
+#include "api/Utf8.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+namespace {
+
+void InitialiseOnce()
+{
+    static const bool initialised = [] {
+        // With CURLOPT_NOSIGNAL a peer that closes mid-write would raise SIGPIPE in OpenSSL.
+        std::signal(SIGPIPE, SIG_IGN);
+        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
+    if (!initialised)
+        throw ExchangeError(QStringLiteral("The HTTPS library could not be initialised"));
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+class HeaderList {
+public:
+    HeaderList() = default;
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    ~HeaderList() { curl_slist_free_all(list_); }
+    void Append(const std::string& line)
+    {
+        curl_slist* grown = curl_slist_append(list_, line.c_str());
+        if (!grown)
+            throw ExchangeError(QStringLiteral("Out of memory while preparing the request"));
+        list_ = grown;
+    }
+    curl_slist* get() const { return list_; }
+
+private:
+    curl_slist* list_ = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// What one request on one connection brings back.
+struct Hop {
+    RequestBody* body = nullptr;
+    std::int64_t bodySize = 0;
+    std::string statusLine;  // the last one seen: interim replies come first
+    std::string reply;
+    bool replyTooLarge = false;
+    std::exception_ptr bodyFailure;
+    long replyTimeoutSeconds = 0;
+    bool requestSent = false;
+    Clock::time_point sentAt;
+    bool replyTimedOut = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* hop = static_cast<Hop*>(user);
+    const size_t length = size * count;
+    std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+        if (line.ends_with('\n'))
+            line.remove_suffix(1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        hop->statusLine.assign(line);
+        hop->reply.clear();
+    }
+    return length;
+}
+
+size_t OnReplyData(char* data, size_t size, size_t count, void* user)
+{
+    auto* hop = static_cast<Hop*>(user);
+    const size_t length = size * count;
+    if (std::int64_t(hop->reply.size() + length) > kMaxReplyBytes) {
+        hop->replyTooLarge = true;
+        return 0;
+    }
+    hop->reply.append(data, length);
+    return length;
+}
+
+size_t OnRequestData(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* hop = static_cast<Hop*>(user);
+    try {
+        return hop->body->Read(buffer, size * count);
+    } catch (...) {
+        hop->bodyFailure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    auto* hop = static_cast<Hop*>(user);
+    const auto now = Clock::now();
+    if (!hop->requestSent && uploaded >= hop->bodySize) {
+        hop->requestSent = true;
+        hop->sentAt = now;
+    }
+    if (hop->requestSent && now - hop->sentAt > std::chrono::seconds(hop->replyTimeoutSeconds)) {
+        hop->replyTimedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+// libcurl's texts name hosts, never URLs; this keeps it so should one ever quote a request target.
+QString Detail(CURLcode code, const char* errorBuffer, const std::string& url)
+{
+    std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
+        detail.pop_back();
+    if (const size_t query = url.find('?'); query != std::string::npos) {
+        const std::string tail = url.substr(query + 1);
+        for (size_t at = detail.find(tail); !tail.empty() && at != std::string::npos; at = detail.find(tail))
+            detail.replace(at, tail.size(), "...");
+    }
+    return QString::fromUtf8(detail);
+}
+
+QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, const Hop& hop, const Endpoint& endpoint,
+                       const std::string& url)
+{
+    const QString detail = Detail(code, errorBuffer, url);
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Could not find the server (%1)").arg(detail);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Could not connect to the server (%1)").arg(detail);
+    case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &connected);
+        if (connected == 0)
+            return QStringLiteral("Could not connect to the server within %1 seconds (%2)")
+                .arg(endpoint.connectTimeoutSeconds)
+                .arg(detail);
+        return QStringLiteral("The server stopped answering: nothing moved for %1 seconds (%2)")
+            .arg(endpoint.stallTimeoutSeconds)
+            .arg(detail);
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("The secure connection to the server failed (%1)").arg(detail);
+    case CURLE_FILESIZE_EXCEEDED:
+        return QStringLiteral("The server's reply is larger than 64 MiB; it was not read");
+    default:
+        break;
+    }
+    if (hop.replyTooLarge)
+        return QStringLiteral("The server's reply is larger than 64 MiB; it was not read");
+    if (hop.replyTimedOut)
+        return QStringLiteral("The server stopped answering: its reply did not end within %1 seconds")
+            .arg(endpoint.replyTimeoutSeconds);
+    return QStringLiteral("The exchange with the server failed (%1)").arg(detail);
+}
+
+template <typename T>
+void SetOption(CURL* handle, CURLoption option, T value)
+{
+    if (curl_easy_setopt(handle, option, value) != CURLE_OK)
+        throw ExchangeError(QStringLiteral("The HTTPS library refused a setting (%1)").arg(int(option)));
+}
+
+// One request on a connection of its own. Returns the HTTP status; `location` gets the redirect target, if any.
+long PerformHop(const Endpoint& endpoint, const std::string& url, const std::string& contentType, RequestBody* body,
+                Hop& hop, std::string& location)
+{
+    EasyHandle easy(curl_easy_init());
+    if (!easy)
+        throw ExchangeError(QStringLiteral("The HTTPS library could not start an exchange"));
+    CURL* handle = easy.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    HeaderList headers;
+    if (!contentType.empty())
+        headers.Append("Content-Type: " + contentType);
+    headers.Append("Accept-Encoding: identity");
+    headers.Append("Expect:");  // no 100-continue round trip before large bodies
+
+    SetOption(handle, CURLOPT_URL, url.c_str());
+    SetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
+    SetOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    SetOption(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    SetOption(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetOption(handle, CURLOPT_CAINFO, endpoint.caFile.empty() ? nullptr : endpoint.caFile.c_str());
+    SetOption(handle, CURLOPT_CAPATH, endpoint.caPath.empty() ? nullptr : endpoint.caPath.c_str());
+    SetOption(handle, CURLOPT_PROXY, "");  // nothing in the environment configures the tool
+    SetOption(handle, CURLOPT_NOSIGNAL, 1L);
+    // A request on a reused connection that dies before replying would be sent again by libcurl; a fresh,
+    // unshared connection per request makes that impossible.
+    SetOption(handle, CURLOPT_FRESH_CONNECT, 1L);
+    SetOption(handle, CURLOPT_FORBID_REUSE, 1L);
+    SetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    SetOption(handle, CURLOPT_CONNECTTIMEOUT, endpoint.connectTimeoutSeconds);
+    SetOption(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    SetOption(handle, CURLOPT_LOW_SPEED_TIME, endpoint.stallTimeoutSeconds);
+    SetOption(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxReplyBytes));
+    SetOption(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    SetOption(handle, CURLOPT_HTTPHEADER, headers.get());
+    SetOption(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+    SetOption(handle, CURLOPT_HEADERDATA, &hop);
+    SetOption(handle, CURLOPT_WRITEFUNCTION, OnReplyData);
+    SetOption(handle, CURLOPT_WRITEDATA, &hop);
+    SetOption(handle, CURLOPT_NOPROGRESS, 0L);
+    SetOption(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    SetOption(handle, CURLOPT_XFERINFODATA, &hop);
+
+    hop.body = body;
+    hop.bodySize = body ? body->Size() : 0;
+    hop.replyTimeoutSeconds = endpoint.replyTimeoutSeconds;
+    if (body) {
+        SetOption(handle, CURLOPT_POST, 1L);
+        SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(hop.bodySize));
+        SetOption(handle, CURLOPT_READFUNCTION, OnRequestData);
+        SetOption(handle, CURLOPT_READDATA, &hop);
+        SetOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
+    } else {
+        SetOption(handle, CURLOPT_HTTPGET, 1L);
+    }
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (hop.bodyFailure)
+        std::rethrow_exception(hop.bodyFailure);
+    if (code != CURLE_OK)
+        throw ExchangeError(FailureMessage(code, errorBuffer, handle, hop, endpoint, url));
+
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    char* redirect = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+        location = redirect;
+    return status;
+}
+
+bool IsHttps(const std::string& url)
+{
+    return url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+}  // namespace
+
+QString SendRequest(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
+{
+    InitialiseOnce();
+    std::string target = url.toStdString();
+    std::string type = contentType.toStdString();
+    for (int redirects = 0;; ++redirects) {
+        if (body && redirects > 0)
+            body->Rewind();
+        Hop hop;
+        std::string location;
+        const long status = PerformHop(endpoint, target, type, body, hop, location);
+        if (status >= 200 && status <= 299)
+            return DecodeUtf8(hop.reply);
+        const bool followable = status >= 300 && status <= 399 && status != 304 && !location.empty();
+        if (!followable)
+            throw ExchangeError(QString::fromUtf8(hop.statusLine));
+        if (redirects == kMaxRedirects)
+            throw ExchangeError(QStringLiteral("The server redirected the request more than %1 times in a row; "
+                                               "too many redirects")
+                                    .arg(kMaxRedirects));
+        if (!IsHttps(location))
+            throw ExchangeError(QStringLiteral("The server redirected the request to a location that is not HTTPS; "
+                                               "the redirect was refused"));
+        if (status == 303) {
+            body = nullptr;  // the GET carries neither the body nor its type
+            type.clear();
+        }
+        target = std::move(location);
+    }
+}
+
+namespace {
+
+class MemoryBody final : public RequestBody {
+public:
+    explicit MemoryBody(const std::string& bytes) : bytes_(bytes) {}
+    std::int64_t Size() const override { return std::int64_t(bytes_.size()); }
+    void Rewind() override { offset_ = 0; }
+    size_t Read(char* buffer, size_t capacity) override
+    {
+        const size_t n = std::min(capacity, bytes_.size() - offset_);
+        std::memcpy(buffer, bytes_.data() + offset_, n);
+        offset_ += n;
+        return n;
+    }
+
+private:
+    const std::string& bytes_;
+    size_t offset_ = 0;
+};
+
+}  // namespace
+
+QString HttpGetText(const Endpoint& endpoint, const QString& url, const QString& contentType)
+{
+    return SendRequest(endpoint, url, contentType, nullptr);
+}
+
+QString HttpPostJson(const Endpoint& endpoint, const QString& url, const std::string& jsonText)
+{
+    MemoryBody body(jsonText);
+    return SendRequest(endpoint, url, QStringLiteral("application/json"), &body);
+}

@@ -1,0 +1,156 @@
+// The text rules of requests: percent-encoding, URL building, the compact JSON writer, reply decoding, trimming.
+#include "api/AccessToken.h"
+#include "api/ExchangeError.h"
+#include "api/JsonText.h"
+#include "api/ReplyJson.h"
+#include "api/RequestUrl.h"
+#include "api/TextTrim.h"
+#include "api/Utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Units(std::initializer_list<char16_t> units)
+{
+    QString s;
+    for (char16_t u : units)
+        s += QChar(u);
+    return s;
+}
+
+TEST(PercentEncode, EncodesEverythingButTheUnreservedSet)
+{
+    const struct {
+        QString value;
+        const char* expected;
+    } cases[] = {
+        {QStringLiteral("AZaz09-._~"), "AZaz09-._~"},
+        {QStringLiteral(" &#%+=/?"), "%20%26%23%25%2B%3D%2F%3F"},
+        {QStringLiteral("部门"), "%E9%83%A8%E9%97%A8"},
+        {Units({0x00, 0x7F, 0xFF}), "%00%7F%C3%BF"},
+        {Units({0xD83D, 0xDE00}), "%F0%9F%98%80"},
+        {Units({0xD800}), "%EF%BF%BD"},  // a lone surrogate has no UTF-8 form
+        {QString(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PercentEncode(c.value).toStdString(), c.expected) << c.expected;
+}
+
+TEST(BuildRequestUrl, ReplacesPlaceholdersInOrderAndKeepsTheTemplate)
+{
+    EXPECT_EQ(BuildRequestUrl("https://h", "/user/simplelist?access_token=%s&department_id=%s",
+                              {QStringLiteral("t0k"), QStringLiteral(" 1&2#")}),
+              "https://h/user/simplelist?access_token=t0k&department_id=%201%262%23");
+    EXPECT_EQ(BuildRequestUrl("https://h", "/chat/get?access_token=%s&chatid=%s", {QStringLiteral("t"), QString()}),
+              "https://h/chat/get?access_token=t&chatid=");
+}
+
+TEST(WriteCompactJson, TheDocumentedExampleIsByteExact)
+{
+    JsonDocument doc = JsonDocument::object();
+    doc["name"] = JsonString(QStringLiteral("部门 A/B"));
+    doc["limit"] = std::int64_t(50);
+    const std::string text = WriteCompactJson(doc);
+    EXPECT_EQ(text, R"({"name":"\u90E8\u95E8 A/B","limit":50})");
+    EXPECT_EQ(text.size(), 38u);
+}
+
+TEST(WriteCompactJson, EscapesOneUtf16CodeUnitAtATime)
+{
+    const struct {
+        QString value;
+        std::string expected;  // the string as written, quotes included
+    } cases[] = {
+        {QStringLiteral("\"\\/"), R"("\"\\/")"},
+        {Units({0x08, 0x09, 0x0A, 0x0C, 0x0D}), R"("\b\t\n\f\r")"},
+        {Units({0x00, 0x01, 0x1F, 0x0B}), R"("\u0000\u0001\u001F\u000B")"},
+        {Units({0x20, 0x7E, 0x7F}), std::string("\" ~\x7F\"")},
+        {Units({0x80, 0xE9, 0xFF}), "\"\xC2\x80\xC3\xA9\xC3\xBF\""},
+        {Units({0x100, 0xABCD, 0xFFFF}), R"("\u0100\uABCD\uFFFF")"},
+        {Units({0xD83D, 0xDE00}), R"("\uD83D\uDE00")"},
+        {Units({0xD800, 'x', 0xDFFF}), R"("\uD800x\uDFFF")"},  // lone surrogates from the clipboard survive
+    };
+    for (const auto& c : cases) {
+        JsonDocument doc = JsonDocument::object();
+        doc["s"] = JsonString(c.value);
+        EXPECT_EQ(WriteCompactJson(doc), "{\"s\":" + c.expected + "}") << c.expected;
+    }
+}
+
+TEST(WriteCompactJson, KeepsMemberOrderNestingAndSixtyFourBitIntegers)
+{
+    JsonDocument doc = JsonDocument::object();
+    doc["chatid"] = "abc";
+    doc["msgtype"] = "text";
+    doc["text"]["content"] = "hi";
+    doc["list"].push_back("a");
+    doc["list"].push_back("");
+    doc["min"] = std::numeric_limits<std::int64_t>::min();
+    doc["max"] = std::numeric_limits<std::int64_t>::max();
+    doc["chatid"] = "again";  // replaced in its old place
+    EXPECT_EQ(WriteCompactJson(doc),
+              R"({"chatid":"again","msgtype":"text","text":{"content":"hi"},"list":["a",""],)"
+              R"("min":-9223372036854775808,"max":9223372036854775807})");
+    EXPECT_EQ(WriteCompactJson(JsonDocument::object()), "{}");
+}
+
+TEST(DecodeUtf8, ReplacesEachIllFormedSequenceAndKeepsTheRest)
+{
+    const struct {
+        std::string bytes;
+        QString expected;
+    } cases[] = {
+        {"plain ascii, long enough for the fast path", QStringLiteral("plain ascii, long enough for the fast path")},
+        {"\xE4\xB8\xAD\xC3\xA9", QStringLiteral("中é")},
+        {"\xF0\x9F\x98\x80", Units({0xD83D, 0xDE00})},
+        {std::string("a\0b", 3), Units({'a', 0, 'b'})},
+        {"a\xFF" "b", Units({'a', 0xFFFD, 'b'})},
+        {"\xE4\xB8" "c", Units({0xFFFD, 'c'})},               // a truncated sequence is one replacement
+        {"\xED\xA0\x80", Units({0xFFFD, 0xFFFD, 0xFFFD})},  // encoded surrogate
+        {"\xC0\xAF", Units({0xFFFD, 0xFFFD})},              // overlong
+        {"\xF4\x90\x80\x80", Units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},  // beyond U+10FFFF
+        {"\xE2\x82", Units({0xFFFD})},                      // cut off at the end
+        {"x\x80\x80y", Units({'x', 0xFFFD, 0xFFFD, 'y'})},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeUtf8(c.bytes), c.expected) << c.bytes;
+}
+
+TEST(DecodeUtf8, AgreesWithQtOnWellFormedText)
+{
+    const QByteArray text = QStringLiteral("{\"name\":\"部门 A/B\",\"e\":\"é😀\"}").toUtf8().repeated(50);
+    EXPECT_EQ(DecodeUtf8(std::string_view(text.constData(), size_t(text.size()))), QString::fromUtf8(text));
+}
+
+TEST(TrimBlanks, RemovesOnlyCharactersUpToTheBlankAtTheEnds)
+{
+    EXPECT_EQ(TrimBlanks(QStringLiteral(" \t\r\n u1 , u2 \x01")), QStringLiteral("u1 , u2"));
+    EXPECT_EQ(TrimBlanks(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000"));
+    EXPECT_TRUE(IsBlank(QStringLiteral("   ")));
+    EXPECT_FALSE(IsBlank(QStringLiteral(" a ")));
+}
+
+TEST(ReplyJson, ReadsWholeRepliesAndNamesTheFault)
+{
+    EXPECT_TRUE(ParseReplyJson(QString())->is_object());
+    EXPECT_TRUE(ParseReplyJson(QString())->empty());
+    EXPECT_EQ(TokenFromReply(*ParseReplyJson(QStringLiteral(R"({"access_token":"abc"})"))), "abc");
+    EXPECT_EQ(TokenFromReply(*ParseReplyJson(QStringLiteral(R"({"access_token":12345678901234})"))),
+              "12345678901234");
+    for (const char* noToken : {R"({"access_token":null})", R"({"errcode":40001})", R"([1])", R"("x")"})
+        EXPECT_EQ(TokenFromReply(*ParseReplyJson(QString::fromUtf8(noToken))), "") << noToken;
+
+    for (const QString& bad : {QStringLiteral("<html>"), QStringLiteral("{\"a\":1}\n junk"), QStringLiteral("   "),
+                               QString::fromUtf8("{\"access_token\":\"a\"}\0junk", 25)}) {
+        try {
+            ParseReplyJson(bad);
+            ADD_FAILURE() << "accepted " << bad.toStdString();
+        } catch (const ExchangeError& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String("line "))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String("column "))) << e.Message().toStdString();
+        }
+    }
+}
+
+}  // namespace
