@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/UserDialogs.h"
+
+#include <QPointer>
+#include <QString>
+
+class QFileDialog;
+
+// The running program's boxes and file dialog.
+class QtUserDialogs final : public UserDialogs {
+public:
+    QtUserDialogs();
+    ~QtUserDialogs() override;
+    QtUserDialogs(const QtUserDialogs&) = delete;
+    QtUserDialogs& operator=(const QtUserDialogs&) = delete;
+
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    void ShowFailure(QWidget* parent, const QString& text) override;
+    QString ChooseFile(QWidget* parent) override;
+
+private:
+    QFileDialog& OpenDialog1(QWidget* parent);
+
+    // Owned by its parent window while it has one, else by us; the guard tells which is still alive.
+    QPointer<QFileDialog> openDialog_;
+    QString lastFile_;
+};

@@ -1,0 +1,73 @@
+// The frame every operation runs in: the failure guard, the token step and the log entry.
+#include "TForm1.h"
+
+#include "api/AccessToken.h"
+#include "api/ClientState.h"
+#include "api/ExchangeError.h"
+#include "api/ReplyJson.h"
+#include "api/RequestUrl.h"
+#include "api/TextTrim.h"
+#include "api/Transport.h"
+
+namespace {
+
+// The failure box ends its text with a full stop unless the text already ends in one, or in a character below it.
+QString FailureBoxText(QString message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        message += u'.';
+    return message;
+}
+
+}  // namespace
+
+void TForm1::RunOperation(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const ExchangeError& e) {
+        dialogs_.ShowFailure(this, FailureBoxText(e.Message()));
+    } catch (const std::exception& e) {
+        dialogs_.ShowFailure(this, FailureBoxText(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+QString TForm1::ApiUrl(std::string_view pathTemplate, std::initializer_list<QString> values) const
+{
+    return BuildRequestUrl(QString::fromStdString(endpoint_.baseUrl), pathTemplate, values);
+}
+
+QString TForm1::GetAccessToken()
+{
+    if (IsBlank(edit_AppKey->text())) {
+        dialogs_.ShowMessage(this, QStringLiteral("AppKey为空！"));
+        edit_AppKey->setFocus();
+        return {};
+    }
+    if (IsBlank(edit_AppSecret->text())) {
+        dialogs_.ShowMessage(this, QStringLiteral("AppSecret为空！"));
+        edit_AppSecret->setFocus();
+        return {};
+    }
+    RequestUrl = ApiUrl("/gettoken?appkey=%s&appsecret=%s", {edit_AppKey->text(), edit_AppSecret->text()});
+    const QString reply = HttpGetText(endpoint_, RequestUrl, QString());
+    JsonDoc = ParseReplyJson(reply);
+    return TokenFromReply(*JsonDoc);
+}
+
+bool TForm1::EnsureAccessToken()
+{
+    if (AccessToken.isEmpty())
+        AccessToken = GetAccessToken();
+    if (AccessToken.isEmpty()) {
+        dialogs_.ShowMessage(this, QStringLiteral("Access Token获取失败！"));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::AppendLogEntry(const QString& header, const QString& body)
+{
+    // One item: the pane breaks lines at CR LF, LF and CR, and the entry's closing CR LF leaves an empty line after it.
+    mmLogs->appendPlainText(header + body + QStringLiteral("\r\n"));
+}

@@ -1,0 +1,108 @@
+#include "app/TForm1.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QStringList>
+
+#include <utility>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// fontconfig under C.UTF-8 takes the Japanese face of Noto Sans CJK for Han characters and draws some of them in
+// Japanese forms, so a Simplified Chinese face is named ahead of the platform's default. DejaVu Sans Condensed is
+// the nearest common stand-in for Tahoma's narrow Latin letters.
+QFont FontWithFallbacks(QStringList families, int pointSize)
+{
+    const QFont platform = QGuiApplication::font();
+    QStringList defaults = platform.families();
+    if (defaults.isEmpty())
+        defaults.append(platform.family());
+    for (const QString& family : std::as_const(defaults)) {
+        if (!families.contains(family))
+            families.append(family);
+    }
+    return QFont(families, pointSize);
+}
+
+// A label is sized to its caption. The sizes in the form were measured in Tahoma; the faces that stand in for it
+// draw some captions a few pixels wider, and a line holding Han characters taller, so such a label grows to the
+// right and evenly up and down, keeping its caption where the form puts it and unclipped.
+void FitLabelsToCaptions(QWidget& form)
+{
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        const QSize needed = label->sizeHint();
+        QRect box = label->geometry();
+        if (needed.width() > box.width())
+            box.setWidth(needed.width());
+        if (needed.height() > box.height()) {
+            const int extra = needed.height() - box.height();
+            box.adjust(0, -(extra / 2), 0, extra - extra / 2);
+        }
+        label->setGeometry(box);
+    }
+}
+
+}  // namespace
+
+TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      endpoint_(std::move(endpoint)),
+      dialogs_(dialogs)
+{
+    setupUi(this);
+    setWindowTitle(QStringLiteral("钉钉 (calls the open API by hand and keeps nothing) — Corvina"));
+    setFont(FontWithFallbacks({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                               QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
+                              8));
+    mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
+                                      8));
+    FitLabelsToCaptions(*this);
+
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+
+    // A cached token belongs to the keys it was obtained with.
+    connect(edit_AppKey, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
+    connect(edit_AppSecret, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    DateTimePicker_Begin->setDateTime(QDateTime::currentDateTime().addDays(-1));
+    DateTimePicker_End->setDateTime(QDateTime::currentDateTime());
+}
+
+void TForm1::Button4Click() { RunOperation([this] { ListDepartments(); }); }
+void TForm1::Button5Click() { RunOperation([this] { ListDepartmentUsers(); }); }
+void TForm1::Button3Click() { RunOperation([this] { CreateChat(); }); }
+void TForm1::Button10Click() { RunOperation([this] { UpdateChat(); }); }
+void TForm1::Button11Click() { RunOperation([this] { UploadMedia(Edit_icon2, QStringLiteral("上传头像：\r\n")); }); }
+void TForm1::Button12Click() { RunOperation([this] { GetChat(); }); }
+void TForm1::Button7Click() { RunOperation([this] { SendTextMessage(); }); }
+void TForm1::Button8Click() { RunOperation([this] { SendImageMessage(); }); }
+void TForm1::Button9Click() { RunOperation([this] { UploadMedia(edmedia_id, QStringLiteral("上传媒体文件：\r\n")); }); }
+void TForm1::Button6Click() { RunOperation([this] { ListClockInRecords(); }); }
+void TForm1::Button2Click() { RunOperation([this] { ListClockInResults(); }); }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The window's modal boxes and its file dialog. Production shows real ones; tests answer them.
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // The plain box: the application title as caption, the text, one OK button, no icon.
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // The top-level failure box: as the plain box, with an error icon. `text` is shown as given.
+    virtual void ShowFailure(QWidget* parent, const QString& text) = 0;
+    // OpenDialog1: the full path of the one existing file chosen, or empty when the user cancelled.
+    virtual QString ChooseFile(QWidget* parent) = 0;
+};

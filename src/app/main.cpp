@@ -1,0 +1,52 @@
+#include "app/QtUserDialogs.h"
+#include "app/TForm1.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+
+#include <csignal>
+
+namespace {
+
+// Drawn from corvina.svg; bitmaps, because Qt draws SVG only where its svg plug-ins are installed.
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/corvina-%1.png").arg(size));
+    return icon;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // A peer that closes the connection while a request is being written must fail that exchange, not end the
+    // process.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The icons live in the window's static library, whose resources the linker would otherwise drop.
+    Q_INIT_RESOURCE(corvina);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvina"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
+    QApplication::setWindowIcon(ApplicationIcon());
+
+    QtUserDialogs dialogs;
+    TForm1 window(Endpoint::Production(), dialogs);
+    Form1 = &window;
+    // Message boxes, drop-down lists and the calendar are windows of their own, which take the application's font
+    // rather than the main window's.
+    QApplication::setFont(window.font());
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    window.show();
+    return app.exec();
+}

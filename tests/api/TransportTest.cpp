@@ -1,0 +1,260 @@
+// The HTTPS transport against the local TLS peer: what goes on the wire and how every kind of reply ends.
+#include "api/ExchangeError.h"
+#include "api/Transport.h"
+#include "support/PeerEndpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// Every URL carries a secret in its query; no failure message may show it.
+constexpr const char* kSecretQuery = "?access_token=S3CR3T-T0KEN&appsecret=S3CR3T-APP";
+
+std::string Url(const TlsPeer& peer, const std::string& path = "/x") { return peer.BaseUrl() + path + kSecretQuery; }
+
+QString FailureOf(const std::function<void()>& exchange)
+{
+    try {
+        exchange();
+    } catch (const ExchangeError& e) {
+        EXPECT_FALSE(e.Message().contains(QLatin1String("S3CR3T"))) << e.Message().toStdString();
+        return e.Message();
+    }
+    ADD_FAILURE() << "the exchange succeeded";
+    return {};
+}
+
+TEST(Transport, GetSendsExactlyTheSpecifiedHeaders)
+{
+    TlsPeer peer;
+    peer.Reply(Ok("{}"));
+    const Endpoint endpoint = PeerEndpoint(peer);
+    EXPECT_EQ(HttpGetText(endpoint, QString::fromStdString(Url(peer, "/department/list")), QString()), "{}");
+    EXPECT_EQ(HttpGetText(endpoint, QString::fromStdString(Url(peer, "/chat/get")), "application/json"), "{}");
+
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.Header("Accept-Encoding"), "identity");
+        EXPECT_EQ(r.HeaderCount("Content-Length"), 0u);
+        EXPECT_EQ(r.HeaderCount("Transfer-Encoding"), 0u);
+        EXPECT_EQ(r.HeaderCount("Expect"), 0u);
+        EXPECT_EQ(r.HeaderCount("Cookie"), 0u);
+        EXPECT_TRUE(r.body.empty());
+    }
+    EXPECT_EQ(requests[0].target, std::string("/department/list") + kSecretQuery);
+    EXPECT_TRUE(requests[0].raw.starts_with(std::string("GET /department/list") + kSecretQuery + " HTTP/1.1\r\n"));
+    EXPECT_EQ(requests[0].HeaderCount("Content-Type"), 0u);
+    EXPECT_EQ(requests[1].Header("Content-Type"), "application/json");
+}
+
+TEST(Transport, PostJsonSendsTheBodyWithItsLengthAndNoExpect)
+{
+    TlsPeer peer;
+    peer.Reply(Ok(R"({"errcode":0})"));
+    const Endpoint endpoint = PeerEndpoint(peer);
+    const std::string small = R"({"name":"\u90E8\u95E8 A/B","limit":50})";
+    const std::string large = "[\"" + std::string(2 << 20, 'x') + "\"]";  // above libcurl's 100-continue threshold
+    for (const std::string& body : {small, large}) {
+        EXPECT_EQ(HttpPostJson(endpoint, QString::fromStdString(Url(peer)), body), R"({"errcode":0})");
+        const RecordedRequest r = peer.Requests().back();
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.Header("Content-Type"), "application/json");
+        EXPECT_EQ(r.Header("Content-Length"), std::to_string(body.size()));
+        EXPECT_EQ(r.Header("Accept-Encoding"), "identity");
+        EXPECT_EQ(r.HeaderCount("Expect"), 0u);
+        EXPECT_EQ(r.HeaderCount("Transfer-Encoding"), 0u);
+        EXPECT_EQ(r.body, body);
+    }
+}
+
+TEST(Transport, RepliesEndAsTheirStatusAndFramingSay)
+{
+    const struct {
+        const char* name;
+        std::string reply;
+        const char* body;     // the text returned, or null when the exchange fails
+        const char* failure;  // the failure message, exactly
+    } cases[] = {
+        {"interim 100 skipped", "HTTP/1.1 100 Continue\r\n\r\n" + Ok("ok"), "ok", nullptr},
+        {"102 and 103 skipped", "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n" + Ok("ok"), "ok",
+         nullptr},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n", "abcdefg",
+         nullptr},
+        {"close-delimited", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", "until the end", nullptr},
+        {"empty 200", Ok(""), "", nullptr},
+        {"204", "HTTP/1.1 204 No Content\r\n\r\n", "", nullptr},
+        {"LF-only lines", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", "ok", nullptr},
+        {"404", TlsPeer::HttpReply(404, "Not Found", "not shown"), nullptr, "HTTP/1.1 404 Not Found"},
+        {"404 own reason", TlsPeer::HttpReply(404, "Nicht Gefunden", ""), nullptr, "HTTP/1.1 404 Nicht Gefunden"},
+        {"404 no reason", "HTTP/1.1 404\r\nContent-Length: 0\r\n\r\n", nullptr, "HTTP/1.1 404"},
+        {"500 over LF", "HTTP/1.1 500 Oops\nContent-Length: 0\n\n", nullptr, "HTTP/1.1 500 Oops"},
+        {"401", TlsPeer::HttpReply(401, "Unauthorized", "{}"), nullptr, "HTTP/1.1 401 Unauthorized"},
+        {"304", "HTTP/1.1 304 Not Modified\r\nLocation: /y\r\n\r\n", nullptr, "HTTP/1.1 304 Not Modified"},
+        {"302 without Location", TlsPeer::HttpReply(302, "Found", ""), nullptr, "HTTP/1.1 302 Found"},
+        {"302 with empty Location", TlsPeer::HttpReply(302, "Found", "", {{"Location", ""}}), nullptr,
+         "HTTP/1.1 302 Found"},
+        {"unrequested 101", "HTTP/1.1 101 Switching Protocols\r\n\r\n" + Ok("x"), nullptr,
+         "HTTP/1.1 101 Switching Protocols"},
+    };
+    TlsPeer peer;
+    const Endpoint endpoint = PeerEndpoint(peer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.Reply(c.reply);
+        const QString url = QString::fromStdString(Url(peer));
+        if (c.body)
+            EXPECT_EQ(HttpGetText(endpoint, url, QString()), QString::fromUtf8(c.body));
+        else
+            EXPECT_EQ(FailureOf([&] { HttpGetText(endpoint, url, QString()); }), QString::fromUtf8(c.failure));
+    }
+}
+
+TEST(Transport, IllFormedUtf8IsKeptWithReplacementCharacters)
+{
+    TlsPeer peer;
+    peer.Reply(Ok("{\"n\":\"caf\xE9\"}\x00z"s));
+    EXPECT_EQ(HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()),
+              QString::fromUtf8("{\"n\":\"caf\xEF\xBF\xBD\"}") + QChar(0) + QChar('z'));
+}
+
+TEST(Transport, RedirectsRepeatTheMethodAndBodyExceptAfter303)
+{
+    const std::string body = R"({"chatid":"c","msgtype":"text","text":{"content":"hi"}})";
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        TlsPeer peer;
+        peer.Script({Answer(TlsPeer::HttpReply(status, "Moved", "", {{"Location", "/next?hop=2"}})),
+                     Answer(Ok("done"))});
+        EXPECT_EQ(HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), body), "done");
+        const auto requests = peer.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].target, "/next?hop=2");
+        if (status == 303) {
+            EXPECT_EQ(requests[1].method, "GET");
+            EXPECT_TRUE(requests[1].body.empty());
+            EXPECT_EQ(requests[1].HeaderCount("Content-Type"), 0u);
+            EXPECT_EQ(requests[1].HeaderCount("Content-Length"), 0u);
+        } else {
+            EXPECT_EQ(requests[1].method, "POST");
+            EXPECT_EQ(requests[1].body, body);
+            EXPECT_EQ(requests[1].Header("Content-Type"), "application/json");
+            EXPECT_EQ(requests[1].Header("Content-Length"), std::to_string(body.size()));
+        }
+    }
+}
+
+TEST(Transport, FourteenRedirectsAreFollowedAndTheFifteenthFails)
+{
+    TlsPeer peer;
+    std::atomic<int> hops = 14;  // redirects the peer sends before it answers
+    peer.Handle([&](const RecordedRequest& r, PeerConnection& c) {
+        const int hop = r.target.starts_with("/hop/") ? std::stoi(r.target.substr(5)) : 0;
+        if (hop < hops)
+            c.Send(TlsPeer::HttpReply(302, "Found", "", {{"Location", "/hop/" + std::to_string(hop + 1)}}));
+        else
+            c.Send(Ok("arrived"));
+    });
+    const Endpoint endpoint = PeerEndpoint(peer);
+    EXPECT_EQ(HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()), "arrived");
+    EXPECT_EQ(peer.RequestCount(), 15u);
+
+    peer.ClearRequests();
+    hops = 15;
+    const QString failure = FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()); });
+    EXPECT_TRUE(failure.contains(QLatin1String("too many redirects"))) << failure.toStdString();
+    EXPECT_EQ(peer.RequestCount(), 15u);  // the 15th redirect is not followed
+}
+
+TEST(Transport, ARedirectAwayFromHttpsIsRefusedBeforeConnecting)
+{
+    TlsPeer peer;
+    peer.Reply(TlsPeer::HttpReply(302, "Found", "", {{"Location", "http://127.0.0.1:1/steal?token=S3CR3T"}}));
+    const QString failure =
+        FailureOf([&] { HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), "{}"); });
+    EXPECT_TRUE(failure.contains(QLatin1String("not HTTPS"))) << failure.toStdString();
+    EXPECT_EQ(peer.RequestCount(), 1u);
+}
+
+TEST(Transport, ARequestIsNeverSentTwice)
+{
+    TlsPeer peer;
+    // The connection dies after the request arrived and before any reply byte: libcurl resends such a request on a
+    // reused connection. Here it must fail once, and the peer must have seen it once.
+    peer.Handle([](const RecordedRequest&, PeerConnection& c) { c.Close(); });
+    const QString failure =
+        FailureOf([&] { HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), R"({"msg":"once"})"); });
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_EQ(peer.RequestCount(), 1u);
+
+    // Two redirects to the same host: each hop is one request on its own connection.
+    peer.ClearRequests();
+    peer.Script({Answer(TlsPeer::HttpReply(307, "Again", "", {{"Location", "/b"}})),
+                 Answer(TlsPeer::HttpReply(307, "Again", "", {{"Location", "/c"}})), Answer(Ok("once"))});
+    EXPECT_EQ(HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), "{}"), "once");
+    EXPECT_EQ(peer.RequestCount(), 3u);
+}
+
+TEST(Transport, UntrustedOrOutdatedServersAreRefused)
+{
+    const struct {
+        const char* name;
+        PeerOptions options;
+    } cases[] = {
+        {"wrong host name", {.cert = PeerCert::WrongHost}},
+        {"expired", {.cert = PeerCert::Expired}},
+        {"not yet valid", {.cert = PeerCert::NotYetValid}},
+        {"self-signed", {.cert = PeerCert::SelfSigned}},
+        {"unknown CA", {.cert = PeerCert::UnknownCa}},
+        {"TLS 1.1 only", {.tls11Only = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer peer(c.options);
+        const QString failure =
+            FailureOf([&] { HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()); });
+        EXPECT_TRUE(failure.startsWith(QLatin1String("The secure connection to the server failed")))
+            << failure.toStdString();
+        EXPECT_EQ(peer.RequestCount(), 0u);
+    }
+}
+
+TEST(Transport, ARefusedConnectionFailsAtOnce)
+{
+    int closedPort;
+    {
+        TlsPeer gone;
+        closedPort = gone.Port();
+    }
+    Endpoint endpoint;
+    endpoint.baseUrl = "https://127.0.0.1:" + std::to_string(closedPort);
+    const QString failure =
+        FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(endpoint.baseUrl + "/x" + kSecretQuery), {}); });
+    EXPECT_TRUE(failure.startsWith(QLatin1String("Could not connect to the server"))) << failure.toStdString();
+}
+
+TEST(Transport, AStalledServerFailsWithinTheStallBound)
+{
+    TlsPeer peer;
+    peer.Handle([](const RecordedRequest&, PeerConnection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab");
+        c.WaitForClientClose(60s);
+    });
+    const Endpoint endpoint = PeerEndpoint(peer);
+    const auto start = std::chrono::steady_clock::now();
+    const QString failure =
+        FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()); });
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(failure.startsWith(QLatin1String("The server stopped answering"))) << failure.toStdString();
+    // libcurl's speed check averages over a few seconds, so it fires somewhat after the bound.
+    EXPECT_LT(elapsed, std::chrono::seconds(endpoint.stallTimeoutSeconds + 10));
+}
+
+}  // namespace

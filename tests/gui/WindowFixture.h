@@ -1,0 +1,109 @@
+#pragma once
+
+#include "TForm1.h"
+#include "app/UserDialogs.h"
+#include "support/PeerEndpoint.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+// Records every box the window shows and answers the file dialog from one-shot answers.
+class RecordingDialogs : public UserDialogs {
+public:
+    enum class Kind { Message, Failure };
+    struct Shown {
+        Kind kind;
+        QString text;
+    };
+
+    ~RecordingDialogs() override { EXPECT_TRUE(fileAnswers.empty()) << "a file dialog answer was left unused"; }
+
+    void ShowMessage(QWidget*, const QString& text) override { shown.push_back({Kind::Message, text}); }
+    void ShowFailure(QWidget*, const QString& text) override { shown.push_back({Kind::Failure, text}); }
+    QString ChooseFile(QWidget*) override
+    {
+        ++fileDialogsOpened;
+        if (fileAnswers.empty()) {
+            ADD_FAILURE() << "the file dialog opened unexpectedly";
+            return {};
+        }
+        QString answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+
+    std::vector<QString> Texts() const
+    {
+        std::vector<QString> texts;
+        for (const auto& s : shown)
+            texts.push_back(s.text);
+        return texts;
+    }
+
+    std::vector<Shown> shown;
+    std::deque<QString> fileAnswers;  // a path, or empty for Cancel
+    int fileDialogsOpened = 0;
+};
+
+// The real window against the local TLS peer.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>(PeerEndpoint(peer), dialogs);
+        form->show();
+    }
+
+    template <typename T = QWidget>
+    T* Control(const char* name) const
+    {
+        T* control = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+
+    void Type(const char* edit, const QString& text) const { Control<QLineEdit>(edit)->setText(text); }
+    QString Text(const char* edit) const { return Control<QLineEdit>(edit)->text(); }
+    void Pick(const char* combo, int index) const { Control<QComboBox>(combo)->setCurrentIndex(index); }
+    QString Log() const { return Control<QPlainTextEdit>("mmLogs")->toPlainText(); }
+
+    // Brings the button's pages to the front, as a user would, and clicks it.
+    void Press(const char* button) const
+    {
+        QPushButton* b = Control<QPushButton>(button);
+        for (QWidget* w = b; w && w != form.get(); w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(w);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Keys typed in, the token request answered with `token`, every later request with `reply`.
+    void WithToken(const std::string& reply = R"({"errcode":0})", const std::string& token = "T0K")
+    {
+        Type("edit_AppKey", QStringLiteral("key"));
+        Type("edit_AppSecret", QStringLiteral("secret"));
+        peer.Script({Answer(Ok(R"({"errcode":0,"access_token":")" + token + "\"}")), Answer(Ok(reply))});
+    }
+
+    // The requests after the token request.
+    std::vector<RecordedRequest> OperationRequests() const
+    {
+        auto requests = peer.Requests();
+        if (!requests.empty() && requests.front().target.starts_with("/gettoken"))
+            requests.erase(requests.begin());
+        return requests;
+    }
+
+    TlsPeer peer;
+    RecordingDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+};

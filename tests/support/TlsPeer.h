@@ -1,0 +1,102 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A real HTTPS server on 127.0.0.1 for tests: one request per connection, connections served one at a time in
+// arrival order on one server thread. Keys and certificates are made at run time; nothing is read from disk.
+
+struct RecordedRequest {
+    // Every byte received for this request: request line, headers, body as sent (chunked framing included).
+    // The body part is capped at PeerOptions::maxRecordedBody like `body`; with readBody off it is the header block
+    // only.
+    std::string raw;
+    std::string method;
+    std::string target;  // exactly as on the request line
+    std::vector<std::pair<std::string, std::string>> headers;  // in order; values without leading/trailing blanks
+    std::string body;  // the entity after de-chunking, capped at PeerOptions::maxRecordedBody bytes
+    std::uint64_t bodyLength = 0;  // full entity length, even when `body` was capped
+    std::string bodySha256Hex;  // of the full entity; empty when the body was not read (readBody off)
+
+    // The first header with that name, compared case-insensitively.
+    std::optional<std::string> Header(std::string_view name) const;
+    size_t HeaderCount(std::string_view name) const;
+};
+
+// Handed to a handler to answer one request. All writes go over TLS.
+class PeerConnection {
+public:
+    PeerConnection(const PeerConnection&) = delete;
+    PeerConnection& operator=(const PeerConnection&) = delete;
+
+    void Send(std::string_view bytes);  // ignores failures (the client may be gone)
+    void Reset();  // abortive close: the client sees RST
+    void Close();  // close_notify + FIN; done after the handler returns unless Reset was called
+    // True when the client closed or reset the connection before `limit`; false on time-out or peer shutdown.
+    // Anything the client sends meanwhile is discarded.
+    bool WaitForClientClose(std::chrono::milliseconds limit);
+
+private:
+    friend class TlsPeer;
+    struct Channel;
+    explicit PeerConnection(Channel& channel)
+        : channel_(channel)
+    {
+    }
+    Channel& channel_;
+};
+
+using PeerHandler = std::function<void(const RecordedRequest&, PeerConnection&)>;
+
+enum class PeerCert { Good, WrongHost, Expired, NotYetValid, SelfSigned, UnknownCa };
+
+struct PeerOptions {
+    PeerCert cert = PeerCert::Good;
+    bool tls11Only = false;  // the server speaks only TLS 1.0/1.1
+    bool resetDuringHandshake = false;  // read the ClientHello, then RST
+    std::uint64_t maxRecordedBody = 64ull << 20;
+    // false: the body is never read and the handler is called right after the headers. When true, a request with
+    // "Expect: 100-continue" gets an interim "100 Continue" before its body is read.
+    bool readBody = true;
+};
+
+class TlsPeer {
+public:
+    explicit TlsPeer(PeerOptions options = {});
+    ~TlsPeer();  // stops the server thread promptly even if a handler is stalled; removes the CA file
+    TlsPeer(const TlsPeer&) = delete;
+    TlsPeer& operator=(const TlsPeer&) = delete;
+
+    int Port() const;
+    std::string BaseUrl() const;  // "https://localhost:<port>"
+    // PEM file of the trusted test CA. It signs the Good, WrongHost, Expired and NotYetValid leaves; an UnknownCa
+    // leaf is signed by another CA and a SelfSigned leaf by itself.
+    std::string CaFile() const;
+
+    // Each replaces how requests are answered from the next request on. The default answers 200 with body "{}".
+    void Reply(std::string raw);  // every request answered with these raw bytes, then close
+    void Handle(PeerHandler handler);  // every request goes to this handler
+    // The i-th request from now on goes to handlers[i]; those past the end go to the last one.
+    void Script(std::vector<PeerHandler> handlers);
+
+    std::vector<RecordedRequest> Requests() const;  // a copy of everything recorded so far, in arrival order
+    size_t RequestCount() const;
+    void ClearRequests();
+    // Waits until RequestCount() >= n; false on time-out. A request is recorded before its handler runs.
+    bool WaitForRequests(size_t n, std::chrono::milliseconds limit) const;
+
+    // "HTTP/1.1 <status> <reason>\r\n" + extra headers + "Content-Length: <n>\r\n\r\n" + body
+    static std::string HttpReply(int status, std::string_view reason, std::string_view body,
+        std::vector<std::pair<std::string, std::string>> extraHeaders = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
