@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
     libgtest-dev
-    fonts-noto-cjk   # the Chinese captions, in a Simplified Chinese face
+    fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
 )
 

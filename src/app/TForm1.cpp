@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStringList>
+#include <QTextOption>
 
 #include <utility>
 
@@ -63,6 +64,9 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
                                        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                       8));
     FitLabelsToCaptions(*this);
+    // Replies are compact JSON, often one line of megabytes; breaking only at word boundaries lays out such a line in
+    // quadratic time (minutes for a 1 MiB token), breaking anywhere in about half a second.
+    mmLogs->setWordWrapMode(QTextOption::WrapAnywhere);
 
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);

@@ -5,9 +5,6 @@ namespace {
 const QString kPending = QStringLiteral("This operation is not available yet.");
 }
 
-void TForm1::CreateChat() { dialogs_.ShowMessage(this, kPending); }
-void TForm1::UpdateChat() { dialogs_.ShowMessage(this, kPending); }
-void TForm1::GetChat() { dialogs_.ShowMessage(this, kPending); }
 void TForm1::SendTextMessage() { dialogs_.ShowMessage(this, kPending); }
 void TForm1::SendImageMessage() { dialogs_.ShowMessage(this, kPending); }
 void TForm1::UploadMedia(QLineEdit*, const QString&) { dialogs_.ShowMessage(this, kPending); }

@@ -303,9 +303,12 @@ TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceCaptionAndAccessibleName)
     QSet<QString> known;
     for (const Control& control : Controls())
         known.insert(QString::fromLatin1(control.name));
-    for (const char* container : {"Panel1", "TabSheet1", "TabSheet6", "TabSheet7", "TabSheet8", "TabSheet3", "TabSheet2"}) {
-        for (QWidget* child : Find(container)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            EXPECT_TRUE(known.contains(child->objectName())) << container << " holds " << child->objectName().toStdString();
+    for (const char* container :
+         {"Panel1", "TabSheet1", "TabSheet6", "TabSheet7", "TabSheet8", "TabSheet3", "TabSheet2"}) {
+        for (QWidget* child : Find(container)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(known.contains(child->objectName()))
+                << container << " holds " << child->objectName().toStdString();
+        }
     }
 }
 
@@ -399,7 +402,7 @@ TEST_F(WindowLayoutTest, TypingAKeyDropsTheCachedToken)
         auto* edit = Find<QLineEdit>(name);
         QTest::keyClicks(edit, QStringLiteral("k3y"));
         EXPECT_TRUE(window.AccessToken.isEmpty());
-        EXPECT_TRUE(edit->text().endsWith(QStringLiteral("k3y")));
+        EXPECT_EQ(edit->text(), QStringLiteral("k3y"));
     }
     auto* secret = Find<QLineEdit>("edit_AppSecret");
     EXPECT_FALSE(secret->displayText().contains(QStringLiteral("k3y")));
@@ -494,8 +497,10 @@ TEST_F(WindowLayoutTest, ChineseTextIsDrawnInASimplifiedChineseFace)
         layout.endLayout();
         const QList<QGlyphRun> runs = layout.glyphRuns();
         ASSERT_FALSE(runs.isEmpty());
-        for (const QGlyphRun& run : runs)
-            EXPECT_TRUE(simplifiedChinese.contains(run.rawFont().familyName())) << run.rawFont().familyName().toStdString();
+        for (const QGlyphRun& run : runs) {
+            const QString family = run.rawFont().familyName();
+            EXPECT_TRUE(simplifiedChinese.contains(family)) << family.toStdString();
+        }
     }
 }
 

@@ -1,0 +1,328 @@
+// The group-chat tab: creation, update and lookup requests, byte for byte, from the fields of its three pages.
+#include "WindowFixture.h"
+
+#include "api/ClientState.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Kind = RecordingDialogs::Kind;
+
+// The setting lists in the order their members go into a body; the update page's copies carry the suffix 2.
+const char* const kSettings[] = {"showHistoryType", "searchable",     "validationType",
+                                 "mentionAllAuthority", "chatBannedType", "managementType"};
+
+struct Pick {
+    std::string combo;
+    int index;
+};
+
+class GroupChatsTest : public WindowTest {
+protected:
+    // Puts every setting list of both pages back to showing no item, which the window itself never does.
+    void ClearSettings() const
+    {
+        for (const char* setting : kSettings) {
+            Control<QComboBox>(("ComboBox_" + std::string(setting)).c_str())->setCurrentIndex(-1);
+            Control<QComboBox>(("ComboBox_" + std::string(setting) + "2").c_str())->setCurrentIndex(-1);
+        }
+    }
+
+    void PickAll(const std::vector<Pick>& picks) const
+    {
+        for (const auto& p : picks)
+            WindowTest::Pick(("ComboBox_" + p.combo).c_str(), p.index);
+    }
+
+    // Presses the button and returns the one request it sent.
+    RecordedRequest RequestOf(const char* button)
+    {
+        peer.ClearRequests();
+        Press(button);
+        const auto requests = OperationRequests();
+        EXPECT_EQ(requests.size(), 1u) << button;
+        return requests.empty() ? RecordedRequest() : requests.back();
+    }
+
+    std::string BodyOf(const char* button) { return RequestOf(button).body; }
+
+    // The token is already held, so that nothing but the operation touches the client state.
+    void HoldToken(const std::string& reply)
+    {
+        Type("edit_AppKey", QStringLiteral("key"));
+        Type("edit_AppSecret", QStringLiteral("secret"));
+        form->AccessToken = QStringLiteral("T0K");
+        peer.Reply(Ok(reply));
+    }
+
+    QString Url(const std::string& target) const { return QString::fromStdString(peer.BaseUrl() + target); }
+};
+
+void ExpectJsonPost(const RecordedRequest& request, const std::string& target)
+{
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, target);
+    EXPECT_EQ(request.Header("Content-Type"), "application/json");
+    EXPECT_EQ(request.Header("Content-Length"), std::to_string(request.body.size()));
+    EXPECT_TRUE(request.raw.ends_with("\r\n\r\n" + request.body));
+}
+
+TEST_F(GroupChatsTest, CreationSendsNameAndOwnerAsTypedThenTheMembersThenTheSettings)
+{
+    const struct {
+        const char* what;
+        QString name, owner, members;
+        std::vector<Pick> picks;
+        std::string body;
+    } cases[] = {
+        {"every field empty", {}, {}, {}, {}, R"({"name":"","owner":""})"},
+        {"the documented example", QStringLiteral("G"), QStringLiteral("U"), QStringLiteral("a,b"), {{"searchable", 1}},
+         R"({"name":"G","owner":"U","useridlist":["a","b"],"searchable":1})"},
+        {"blanks and non-ASCII kept", QStringLiteral(" 测试群 "), QStringLiteral(" u é"), QStringLiteral(" u1 , u2 ,"),
+         {{"showHistoryType", 0}},
+         "{\"name\":\" \\u6D4B\\u8BD5\\u7FA4 \",\"owner\":\" u \xC3\xA9\",\"useridlist\":[\"u1 \",\" u2 \"],"
+         "\"showHistoryType\":0}"},
+        {"a blank member line", QStringLiteral("G"), QStringLiteral("U"), QStringLiteral(" \t "), {},
+         R"({"name":"G","owner":"U"})"},
+        {"a single comma", QStringLiteral("G"), QStringLiteral("U"), QStringLiteral(","), {},
+         R"({"name":"G","owner":"U","useridlist":[""]})"},
+        {"ids as strings, twice", QString(), QString(), QStringLiteral("007,7,007"), {},
+         R"({"name":"","owner":"","useridlist":["007","7","007"]})"},
+    };
+    WithToken(R"({"errcode":0,"chatid":"chat91"})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSettings();
+        Type("Edit_name", c.name);
+        Type("Edit_owner", c.owner);
+        Type("Edit_useridlist", c.members);
+        PickAll(c.picks);
+        const RecordedRequest request = RequestOf("Button3");
+        EXPECT_EQ(request.body, c.body);
+        ExpectJsonPost(request, "/chat/create?access_token=T0K");
+        EXPECT_EQ(RequestUrl, Url("/chat/create?access_token=T0K"));
+        ASSERT_TRUE(JsonDoc);
+        EXPECT_EQ(WriteCompactJson(*JsonDoc), c.body);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    // Every press makes a chat and an entry, identical fields or not.
+    QString expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        expected += QStringLiteral("创建会话：\n{\"errcode\":0,\"chatid\":\"chat91\"}\n");
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(GroupChatsTest, SettingsFollowTheTableOrderAndStayPicked)
+{
+    const struct {
+        const char* button;
+        const char* suffix;
+        std::string head;  // the body's members ahead of the settings, with all fields empty
+    } pages[] = {
+        {"Button3", "", R"({"name":"","owner":"")"},
+        {"Button10", "2", R"({"chatid":"")"},
+    };
+    WithToken();
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.button);
+        // Each list feeds its own member, and its first item is sent as 0, not left out.
+        for (const char* setting : kSettings) {
+            for (int index : {0, 1}) {
+                SCOPED_TRACE(std::string(setting) + "=" + std::to_string(index));
+                ClearSettings();
+                PickAll({{setting + std::string(page.suffix), index}});
+                EXPECT_EQ(BodyOf(page.button), page.head + ",\"" + setting + "\":" + std::to_string(index) + "}");
+            }
+        }
+        ClearSettings();
+        PickAll({{std::string("managementType") + page.suffix, 0},
+                 {std::string("chatBannedType") + page.suffix, 1},
+                 {std::string("mentionAllAuthority") + page.suffix, 0},
+                 {std::string("searchable") + page.suffix, 0},
+                 {std::string("validationType") + page.suffix, 1},
+                 {std::string("showHistoryType") + page.suffix, 1}});
+        const std::string all = page.head + R"(,"showHistoryType":1,"searchable":0,"validationType":1,)"
+                                            R"("mentionAllAuthority":0,"chatBannedType":1,"managementType":0})";
+        EXPECT_EQ(BodyOf(page.button), all);
+        EXPECT_EQ(BodyOf(page.button), all);
+    }
+}
+
+TEST_F(GroupChatsTest, EachPageSendsOnlyItsOwnSettings)
+{
+    WithToken();
+    Type("Edit_chatid2", QStringLiteral("c"));
+    for (const char* setting : kSettings)
+        PickAll({{setting, 1}});
+    EXPECT_EQ(BodyOf("Button10"), R"({"chatid":"c"})");
+
+    PickAll({{"searchable2", 0}, {"managementType2", 0}});
+    EXPECT_EQ(BodyOf("Button3"), R"({"name":"","owner":"","showHistoryType":1,"searchable":1,"validationType":1,)"
+                                 R"("mentionAllAuthority":1,"chatBannedType":1,"managementType":1})");
+    EXPECT_EQ(BodyOf("Button10"), R"({"chatid":"c","searchable":0,"managementType":0})");
+}
+
+TEST_F(GroupChatsTest, UpdateSendsTheChatIdAndOnlyTheFieldsThatHoldText)
+{
+    const struct {
+        const char* what;
+        QString chatid, name, owner, add, del, icon;
+        std::string body;
+    } cases[] = {
+        {"only the chat id", QStringLiteral("chat91"), {}, {}, {}, {}, {}, R"({"chatid":"chat91"})"},
+        {"every field empty", {}, {}, {}, {}, {}, {}, R"({"chatid":""})"},
+        {"blanks are text, an id in both lists", QStringLiteral(" c 2 "), QStringLiteral("   "), QString(),
+         QStringLiteral("u1,u2"), QStringLiteral("u2"), QStringLiteral("@lADPDg"),
+         R"({"chatid":" c 2 ","name":"   ","add_useridlist":["u1","u2"],"del_useridlist":["u2"],"icon":"@lADPDg"})"},
+        {"owner, a comma, an icon of one blank", QStringLiteral("c"), QString(), QStringLiteral("o"), QString(),
+         QStringLiteral(","), QStringLiteral(" "), R"({"chatid":"c","owner":"o","del_useridlist":[""],"icon":" "})"},
+        {"a blank add line, a removal line to trim", QStringLiteral("c"), QStringLiteral("群"), QStringLiteral("o"),
+         QStringLiteral("  "), QStringLiteral(" u3 ,,u3, "),
+         QString(), R"({"chatid":"c","name":"\u7FA4","owner":"o","del_useridlist":["u3 ","","u3"]})"},
+    };
+    // Replies are logged as they come, JSON or not.
+    WithToken("{\"errcode\":40035,\"errmsg\":\"不合法的参数\"}\r\nmore");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Type("Edit_chatid2", c.chatid);
+        Type("Edit_name2", c.name);
+        Type("Edit_owner2", c.owner);
+        Type("Edit_add_useridlist2", c.add);
+        Type("Edit_del_useridlist2", c.del);
+        Type("Edit_icon2", c.icon);
+        const RecordedRequest request = RequestOf("Button10");
+        EXPECT_EQ(request.body, c.body);
+        ExpectJsonPost(request, "/chat/update?access_token=T0K");
+        EXPECT_EQ(RequestUrl, Url("/chat/update?access_token=T0K"));
+        ASSERT_TRUE(JsonDoc);
+        EXPECT_EQ(WriteCompactJson(*JsonDoc), c.body);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(Log().count(QStringLiteral("修改会话：\n{\"errcode\":40035,\"errmsg\":\"不合法的参数\"}\nmore\n")),
+              qsizetype(std::size(cases)));
+    EXPECT_EQ(Log().size(), qsizetype(std::size(cases)) * QStringLiteral("修改会话：\n{\"errcode\":40035,\"errmsg\":"
+                                                                          "\"不合法的参数\"}\nmore\n")
+                                                               .size());
+}
+
+TEST_F(GroupChatsTest, LookupIsAGetWithTheIdEncodedAContentTypeAndNoBody)
+{
+    const struct {
+        QString chatid;
+        std::string query;  // what follows "chatid="
+    } cases[] = {
+        {QStringLiteral(" a&b#c+d "), "%20a%26b%23c%2Bd%20"},
+        {QStringLiteral("chatid=1&access_token=x"), "chatid%3D1%26access_token%3Dx"},
+        {QStringLiteral("?/%"), "%3F%2F%25"},
+        {QStringLiteral("群1"), "%E7%BE%A41"},
+        {QString(), ""},
+    };
+    const std::string reply = R"({"errcode":0,"chat_info":{"name":"G"}})";
+    HoldToken(reply);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto before = std::make_shared<JsonDocument>(JsonDocument{{"left", "alone"}});
+        JsonDoc = before;
+        Type("Edit_chatid3", c.chatid);
+        const RecordedRequest request = RequestOf("Button12");
+        const std::string target = "/chat/get?access_token=T0K&chatid=" + c.query;
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.target, target);
+        EXPECT_EQ(request.HeaderCount("Content-Type"), 1u);
+        EXPECT_EQ(request.Header("Content-Type"), "application/json");
+        EXPECT_EQ(request.HeaderCount("Content-Length"), 0u);
+        EXPECT_EQ(request.HeaderCount("Transfer-Encoding"), 0u);
+        EXPECT_EQ(request.body, "");
+        EXPECT_EQ(request.raw.find("\r\n\r\n"), request.raw.size() - 4);
+        EXPECT_EQ(RequestUrl, Url(target));
+        EXPECT_EQ(JsonDoc, before);
+        EXPECT_EQ(*JsonDoc, (JsonDocument{{"left", "alone"}}));
+        EXPECT_EQ(Text("Edit_chatid3"), c.chatid);
+    }
+    QString expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        expected += QStringLiteral("获取会话：\n") + QString::fromStdString(reply) + "\n";
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(GroupChatsTest, WithoutATokenNothingIsSentAndTheStateStays)
+{
+    for (const char* button : {"Button3", "Button10", "Button12"}) {
+        SCOPED_TRACE(button);
+        dialogs.shown.clear();
+        RequestUrl = QStringLiteral("untouched");
+        const auto before = std::make_shared<JsonDocument>(JsonDocument::object());
+        JsonDoc = before;
+        Type("edit_AppKey", QString());
+        Press(button);
+        EXPECT_EQ(dialogs.Texts(), (std::vector<QString>{QStringLiteral("AppKey为空！"),
+                                                         QStringLiteral("Access Token获取失败！")}));
+        EXPECT_EQ(RequestUrl, "untouched");
+        EXPECT_EQ(JsonDoc, before);
+    }
+    EXPECT_EQ(peer.RequestCount(), 0u);
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndLeavesTheFieldsAndTheStateAsTheRulesSay)
+{
+    const struct {
+        const char* button;
+        std::vector<std::pair<const char*, QString>> fields;
+        std::vector<Pick> picks;
+        std::string target;
+        const char* body;  // what JsonDoc holds afterwards; null when the operation leaves it alone
+    } cases[] = {
+        {"Button3",
+         {{"Edit_name", QStringLiteral("G")}, {"Edit_owner", QStringLiteral("U")}, {"Edit_useridlist", QStringLiteral("a,b,")}},
+         {{"chatBannedType", 1}},
+         "/chat/create?access_token=T0K",
+         R"({"name":"G","owner":"U","useridlist":["a","b"],"chatBannedType":1})"},
+        {"Button10",
+         {{"Edit_chatid2", QStringLiteral("c")}, {"Edit_add_useridlist2", QStringLiteral("u1")},
+          {"Edit_icon2", QStringLiteral("@m")}},
+         {{"validationType2", 0}},
+         "/chat/update?access_token=T0K",
+         R"({"chatid":"c","add_useridlist":["u1"],"icon":"@m","validationType":0})"},
+        {"Button12", {{"Edit_chatid3", QStringLiteral("c&1")}}, {}, "/chat/get?access_token=T0K&chatid=c%261", nullptr},
+    };
+    HoldToken(R"({"errcode":0})");
+    Press("Button4");
+    const QString logBefore = Log();
+    ASSERT_FALSE(logBefore.isEmpty());
+    peer.Reply(TlsPeer::HttpReply(500, "Internal Server Error", R"({"errcode":-1})"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        dialogs.shown.clear();
+        for (const auto& [edit, text] : c.fields)
+            Type(edit, text);
+        PickAll(c.picks);
+        const auto before = std::make_shared<JsonDocument>(JsonDocument{{"left", "alone"}});
+        JsonDoc = before;
+        const RecordedRequest request = RequestOf(c.button);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, Kind::Failure);
+        EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("HTTP/1.1 500 Internal Server Error."));
+        EXPECT_EQ(Log(), logBefore);
+        for (const auto& [edit, text] : c.fields)
+            EXPECT_EQ(Text(edit), text) << edit;
+        for (const auto& p : c.picks)
+            EXPECT_EQ(Control<QComboBox>(("ComboBox_" + p.combo).c_str())->currentIndex(), p.index);
+        EXPECT_EQ(request.target, c.target);
+        EXPECT_EQ(RequestUrl, Url(c.target));
+        ASSERT_TRUE(JsonDoc);
+        if (c.body) {
+            EXPECT_EQ(request.body, c.body);
+            EXPECT_EQ(WriteCompactJson(*JsonDoc), c.body);
+        } else {
+            EXPECT_EQ(JsonDoc, before);
+            EXPECT_EQ(*JsonDoc, (JsonDocument{{"left", "alone"}}));
+        }
+        EXPECT_EQ(form->AccessToken, "T0K");
+    }
+}
+
+}  // namespace
