@@ -30,8 +30,16 @@ std::shared_ptr<JsonDocument> ParseReplyJson(const QString& replyText)
     if (const size_t nul = utf8.find('\0'); nul != std::string::npos)
         throw ExchangeError(QStringLiteral("The reply is not valid JSON: syntax error at %1: unexpected NUL character")
                                 .arg(PositionText(utf8, nul)));
+    // The parser itself is iterative, but growing an object moves its members by copying them, and a copy recurses:
+    // a member nested 100,000 levels deep takes the stack down. Nothing is ever read that deep, so values below
+    // kKeptDepth are checked and passed over instead of kept.
+    constexpr int kKeptDepth = 256;
+    const auto keepShallow = [](int depth, JsonDocument::parse_event_t event, JsonDocument&) {
+        return depth < kKeptDepth || (event != JsonDocument::parse_event_t::object_start &&
+                                      event != JsonDocument::parse_event_t::array_start);
+    };
     try {
-        return std::make_shared<JsonDocument>(JsonDocument::parse(utf8.begin(), utf8.end()));
+        return std::make_shared<JsonDocument>(JsonDocument::parse(utf8.begin(), utf8.end(), keepShallow));
     } catch (const JsonDocument::parse_error& e) {
         // e.what() is "[json.exception.parse_error.101] parse error at line L, column C: ..."
         QString detail = QString::fromUtf8(e.what());

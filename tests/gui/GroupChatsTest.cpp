@@ -12,10 +12,10 @@ namespace {
 using Kind = RecordingDialogs::Kind;
 
 // The setting lists in the order their members go into a body; the update page's copies carry the suffix 2.
-const char* const kSettings[] = {"showHistoryType", "searchable",     "validationType",
+const char* const kSettings[] = {"showHistoryType",     "searchable",     "validationType",
                                  "mentionAllAuthority", "chatBannedType", "managementType"};
 
-struct Pick {
+struct Choice {
     std::string combo;
     int index;
 };
@@ -31,10 +31,10 @@ protected:
         }
     }
 
-    void PickAll(const std::vector<Pick>& picks) const
+    void PickAll(const std::vector<Choice>& picks) const
     {
         for (const auto& p : picks)
-            WindowTest::Pick(("ComboBox_" + p.combo).c_str(), p.index);
+            Pick(("ComboBox_" + p.combo).c_str(), p.index);
     }
 
     // Presses the button and returns the one request it sent.
@@ -61,6 +61,15 @@ protected:
     QString Url(const std::string& target) const { return QString::fromStdString(peer.BaseUrl() + target); }
 };
 
+// The log pane's text after `count` entries of this header and reply: each ends in an empty line.
+std::string Entries(const std::string& header, const std::string& reply, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += (i ? "\n" : "") + header + "\n" + reply + "\n";
+    return text;
+}
+
 void ExpectJsonPost(const RecordedRequest& request, const std::string& target)
 {
     EXPECT_EQ(request.method, "POST");
@@ -75,11 +84,11 @@ TEST_F(GroupChatsTest, CreationSendsNameAndOwnerAsTypedThenTheMembersThenTheSett
     const struct {
         const char* what;
         QString name, owner, members;
-        std::vector<Pick> picks;
+        std::vector<Choice> picks;
         std::string body;
     } cases[] = {
         {"every field empty", {}, {}, {}, {}, R"({"name":"","owner":""})"},
-        {"the documented example", QStringLiteral("G"), QStringLiteral("U"), QStringLiteral("a,b"), {{"searchable", 1}},
+        {"name, owner, two ids, one setting", QStringLiteral("G"), QStringLiteral("U"), QStringLiteral("a,b"), {{"searchable", 1}},
          R"({"name":"G","owner":"U","useridlist":["a","b"],"searchable":1})"},
         {"blanks and non-ASCII kept", QStringLiteral(" 测试群 "), QStringLiteral(" u é"), QStringLiteral(" u1 , u2 ,"),
          {{"showHistoryType", 0}},
@@ -109,10 +118,8 @@ TEST_F(GroupChatsTest, CreationSendsNameAndOwnerAsTypedThenTheMembersThenTheSett
     }
     EXPECT_TRUE(dialogs.shown.empty());
     // Every press makes a chat and an entry, identical fields or not.
-    QString expected;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        expected += QStringLiteral("创建会话：\n{\"errcode\":0,\"chatid\":\"chat91\"}\n");
-    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(Log().toStdString(),
+              Entries("创建会话：", R"({"errcode":0,"chatid":"chat91"})", std::size(cases)));
 }
 
 TEST_F(GroupChatsTest, SettingsFollowTheTableOrderAndStayPicked)
@@ -201,11 +208,8 @@ TEST_F(GroupChatsTest, UpdateSendsTheChatIdAndOnlyTheFieldsThatHoldText)
         EXPECT_EQ(WriteCompactJson(*JsonDoc), c.body);
     }
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(Log().count(QStringLiteral("修改会话：\n{\"errcode\":40035,\"errmsg\":\"不合法的参数\"}\nmore\n")),
-              qsizetype(std::size(cases)));
-    EXPECT_EQ(Log().size(), qsizetype(std::size(cases)) * QStringLiteral("修改会话：\n{\"errcode\":40035,\"errmsg\":"
-                                                                          "\"不合法的参数\"}\nmore\n")
-                                                               .size());
+    EXPECT_EQ(Log().toStdString(),
+              Entries("修改会话：", "{\"errcode\":40035,\"errmsg\":\"不合法的参数\"}\nmore", std::size(cases)));
 }
 
 TEST_F(GroupChatsTest, LookupIsAGetWithTheIdEncodedAContentTypeAndNoBody)
@@ -242,10 +246,7 @@ TEST_F(GroupChatsTest, LookupIsAGetWithTheIdEncodedAContentTypeAndNoBody)
         EXPECT_EQ(*JsonDoc, (JsonDocument{{"left", "alone"}}));
         EXPECT_EQ(Text("Edit_chatid3"), c.chatid);
     }
-    QString expected;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        expected += QStringLiteral("获取会话：\n") + QString::fromStdString(reply) + "\n";
-    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(Log().toStdString(), Entries("获取会话：", reply, std::size(cases)));
 }
 
 TEST_F(GroupChatsTest, WithoutATokenNothingIsSentAndTheStateStays)
@@ -267,17 +268,19 @@ TEST_F(GroupChatsTest, WithoutATokenNothingIsSentAndTheStateStays)
     EXPECT_EQ(Log(), "");
 }
 
-TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndLeavesTheFieldsAndTheStateAsTheRulesSay)
+TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndKeepsTheFieldsAndTheBuiltRequest)
 {
     const struct {
         const char* button;
         std::vector<std::pair<const char*, QString>> fields;
-        std::vector<Pick> picks;
+        std::vector<Choice> picks;
         std::string target;
         const char* body;  // what JsonDoc holds afterwards; null when the operation leaves it alone
     } cases[] = {
         {"Button3",
-         {{"Edit_name", QStringLiteral("G")}, {"Edit_owner", QStringLiteral("U")}, {"Edit_useridlist", QStringLiteral("a,b,")}},
+         {{"Edit_name", QStringLiteral("G")},
+          {"Edit_owner", QStringLiteral("U")},
+          {"Edit_useridlist", QStringLiteral("a,b,")}},
          {{"chatBannedType", 1}},
          "/chat/create?access_token=T0K",
          R"({"name":"G","owner":"U","useridlist":["a","b"],"chatBannedType":1})"},

@@ -1,0 +1,229 @@
+// Every fault a peer can cause ends an exchange in bounded time with a clear message that holds no secret, or, where
+// the reply is sound but odd, with its text kept whole.
+#include "api/ExchangeError.h"
+#include "api/ReplyJson.h"
+#include "api/AccessToken.h"
+#include "api/Transport.h"
+#include "support/PeerEndpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr const char* kTarget = "/chat/send?access_token=S3CR3T-T0KEN&appsecret=S3CR3T-APP";
+
+PeerHandler SendThen(std::string bytes, void (PeerConnection::*then)())
+{
+    return [bytes = std::move(bytes), then](const RecordedRequest&, PeerConnection& c) {
+        c.Send(bytes);
+        (c.*then)();
+    };
+}
+
+PeerHandler SendThenStall(std::string bytes)
+{
+    return [bytes = std::move(bytes)](const RecordedRequest&, PeerConnection& c) {
+        c.Send(bytes);
+        c.WaitForClientClose(60s);
+    };
+}
+
+// A chunked reply that sends one more chunk every second, for as long as the client listens.
+PeerHandler Trickle(std::string chunk)
+{
+    return [chunk = std::move(chunk)](const RecordedRequest&, PeerConnection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        for (int i = 0; i < 30 && !c.WaitForClientClose(1s); ++i)
+            c.Send(chunk);
+    };
+}
+
+std::string Repeat(const std::string& piece, size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+struct Fault {
+    const char* name;
+    PeerOptions options;
+    PeerHandler handler;
+    const char* failurePrefix;  // the message begins with this; null: any failure
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+class FaultTable : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(FaultTable, EndsWithAClearMessageInBoundedTime)
+{
+    const Fault& fault = GetParam();
+    TlsPeer peer(fault.options);
+    if (fault.handler)
+        peer.Handle(fault.handler);
+    Endpoint endpoint = PeerEndpoint(peer);
+    endpoint.replyTimeoutSeconds = 4;
+    const QString url = QString::fromStdString(peer.BaseUrl() + kTarget);
+
+    for (bool post : {false, true}) {
+        SCOPED_TRACE(post ? "POST" : "GET");
+        const auto start = std::chrono::steady_clock::now();
+        QString message;
+        try {
+            if (post)
+                HttpPostJson(endpoint, url, R"({"chatid":"c"})");
+            else
+                HttpGetText(endpoint, url, QString());
+            ADD_FAILURE() << "the exchange succeeded";
+        } catch (const ExchangeError& e) {
+            message = e.Message();
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(message.isEmpty());
+        if (fault.failurePrefix) {
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(fault.failurePrefix))) << message.toStdString();
+        }
+        EXPECT_FALSE(message.contains(QLatin1String("S3CR3T"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("access_token"))) << message.toStdString();
+        EXPECT_LT(elapsed, 15s);
+        EXPECT_LE(peer.RequestCount(), size_t(1 + kMaxRedirects));
+        peer.ClearRequests();
+    }
+}
+
+const std::string kHeaders = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+constexpr const char* kBroken = "The exchange with the server failed (";
+constexpr const char* kStopped = "The server stopped answering";
+
+INSTANTIATE_TEST_SUITE_P(
+    Peer, FaultTable,
+    ::testing::Values(
+        Fault{"reset in the handshake", {.resetDuringHandshake = true}, nullptr, nullptr},
+        Fault{"reset before the reply", {}, [](const RecordedRequest&, PeerConnection& c) { c.Reset(); }, kBroken},
+        Fault{"reset in the headers", {}, SendThen("HTTP/1.1 200 OK\r\nContent-Le", &PeerConnection::Reset), kBroken},
+        Fault{"reset in the body", {}, SendThen(kHeaders + "{\"partial\":", &PeerConnection::Reset), kBroken},
+        Fault{"closed before the reply", {}, [](const RecordedRequest&, PeerConnection& c) { c.Close(); }, kBroken},
+        Fault{"Content-Length beyond the bytes", {}, SendThen(kHeaders + "{\"short\":1}", &PeerConnection::Close),
+              kBroken},
+        Fault{"chunked cut off", {},
+              SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", &PeerConnection::Close),
+              kBroken},
+        Fault{"chunk size not hex", {},
+              SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+                       &PeerConnection::Close),
+              kBroken},
+        Fault{"stall after the headers", {}, SendThenStall(kHeaders), kStopped},
+        Fault{"stall in the body", {}, SendThenStall(kHeaders + "{\"half\":"), kStopped},
+        Fault{"100 then nothing", {}, SendThenStall("HTTP/1.1 100 Continue\r\n\r\n"), kStopped},
+        Fault{"one byte a second for ever", {}, Trickle("1\r\nx\r\n"), kStopped},
+        Fault{"a trickle that never ends", {}, Trickle("8\r\nxxxxxxxx\r\n"),
+              "The server stopped answering: its reply did not end within"},
+        Fault{"1xx then close", {}, SendThen("HTTP/1.1 199 Odd\r\n\r\n", &PeerConnection::Close), nullptr},
+        Fault{"status line not HTTP", {}, SendThen("ICY 200 OK\r\n\r\nhello", &PeerConnection::Close), nullptr},
+        Fault{"1 MiB header line", {},
+              SendThen("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\n{}",
+                       &PeerConnection::Close),
+              kBroken},
+        Fault{"10,000 headers", {},
+              SendThen("HTTP/1.1 200 OK\r\n" + Repeat("X-Many: abcdefghijklmnopqrstuvwxyz\r\n", 10000) +
+                           "Content-Length: 2\r\n\r\n{}",
+                       &PeerConnection::Close),
+              kBroken},
+        Fault{"NUL in a header", {}, SendThen("HTTP/1.1 200 OK\r\nX-Nul: a\0b\r\nContent-Length: 2\r\n\r\n{}"s,
+                                              &PeerConnection::Close),
+              kBroken},
+        Fault{"redirect loop", {},
+              [](const RecordedRequest& r, PeerConnection& c) {
+                  c.Send(TlsPeer::HttpReply(307, "Again", "", {{"Location", r.target}}));
+              },
+              "The server redirected the request more than 14 times"},
+        Fault{"redirect to http", {},
+              SendThen(TlsPeer::HttpReply(301, "Moved", "", {{"Location", "http://localhost/x?access_token=S3CR3T"}}),
+                       &PeerConnection::Close),
+              "The server redirected the request to a location that is not HTTPS"},
+        Fault{"redirect to another scheme", {},
+              SendThen(TlsPeer::HttpReply(302, "Found", "", {{"Location", "ftp://localhost/x"}}),
+                       &PeerConnection::Close),
+              "The server redirected the request to a location that is not HTTPS"},
+        Fault{"reply of 100 MiB with its length", {},
+              [](const RecordedRequest&, PeerConnection& c) {
+                  c.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
+                  const std::string block(1 << 20, 'x');
+                  for (int i = 0; i < 100; ++i)
+                      c.Send(block);
+              },
+              "The server's reply is larger than 64 MiB"},
+        Fault{"reply of 100 MiB without a length", {},
+              [](const RecordedRequest&, PeerConnection& c) {
+                  c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                  const std::string block(1 << 20, 'x');
+                  for (int i = 0; i < 100; ++i)
+                      c.Send(block);
+              },
+              "The server's reply is larger than 64 MiB"}),
+    [](const ::testing::TestParamInfo<Fault>& info) {
+        std::string name;
+        for (char ch : std::string(info.param.name))
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST(Faults, ARelativeLocationIsResolvedAgainstTheRequest)
+{
+    TlsPeer peer;
+    peer.Script({Answer(TlsPeer::HttpReply(302, "Found", "", {{"Location", "../other/place?x=1"}})), Answer(Ok("ok"))});
+    EXPECT_EQ(HttpGetText(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/a/b/c"), QString()), "ok");
+    EXPECT_EQ(peer.Requests().at(1).target, "/a/other/place?x=1");
+}
+
+TEST(Faults, OddButSoundRepliesAreKeptWhole)
+{
+    TlsPeer peer;
+    const Endpoint endpoint = PeerEndpoint(peer);
+    const QString url = QString::fromStdString(peer.BaseUrl() + kTarget);
+    const struct {
+        const char* name;
+        std::string body;
+        QString text;
+    } cases[] = {
+        {"NUL bytes", "{\"a\":1}\0garbage\0"s, QString::fromUtf8("{\"a\":1}\0garbage\0", 16)},
+        {"lone CR", "line one\rline two", QStringLiteral("line one\rline two")},
+        {"ill-formed UTF-8", "\xFF\xFE{\"n\":\"\xC3\"}", QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD{\"n\":\"\xEF\xBF\xBD\"}")},
+        {"gzip despite identity", "\x1F\x8B\x08\x00"s, QString::fromUtf8("\x1F\xEF\xBF\xBD\x08\x00", 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.Reply(Ok(c.body));
+        EXPECT_EQ(HttpGetText(endpoint, url, QString()), c.text);
+    }
+}
+
+TEST(Faults, DeeplyNestedRepliesAreReadWithoutRecursion)
+{
+    constexpr size_t depth = 100000;
+    const std::string nested = Repeat("[", depth) + Repeat("]", depth);
+    TlsPeer peer;
+    peer.Reply(Ok(R"({"deep":)" + nested + R"(,"access_token":"T"})"));
+    const QString reply = HttpGetText(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/gettoken"), {});
+    auto doc = ParseReplyJson(reply);
+    EXPECT_EQ(TokenFromReply(*doc), "T");
+    doc.reset();  // destroying it must not recurse either
+
+    try {
+        ParseReplyJson(QString::fromStdString(Repeat("{\"a\":", depth)));
+        ADD_FAILURE() << "an unterminated document was accepted";
+    } catch (const ExchangeError& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("column"))) << e.Message().toStdString();
+    }
+}
+
+}  // namespace
