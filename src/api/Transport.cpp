@@ -1,6 +1,7 @@
 #include "api/Transport.h"
 
 #include "api/ExchangeError.h"
+#include "api/StatusLine.h"
 #include "api/Utf8.h"
 
 #include <curl/curl.h>
@@ -68,13 +69,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* hop = static_cast<Hop*>(user);
     const size_t length = size * count;
-    std::string_view line(data, length);
-    if (line.starts_with("HTTP/")) {
-        if (line.ends_with('\n'))
-            line.remove_suffix(1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        hop->statusLine.assign(line);
+    if (const auto statusLine = StatusLineOf(std::string_view(data, length))) {
+        hop->statusLine.assign(*statusLine);
         hop->reply.clear();
     }
     return length;
@@ -203,7 +199,8 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     headers.Append("Accept-Encoding: identity");
     headers.Append("Expect:");  // no 100-continue round trip before large bodies
 
-    SetOption(handle, CURLOPT_URL, url.c_str());
+    if (curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
+        throw ExchangeError(QStringLiteral("The request address is too long to send (%1 bytes)").arg(url.size()));
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
     SetOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     SetOption(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextOption>
 
+#include <limits>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -64,6 +65,9 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
                                        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                       8));
     FitLabelsToCaptions(*this);
+    // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setMaxLength(std::numeric_limits<int>::max());
     // Replies are compact JSON, often one line of megabytes; breaking only at word boundaries lays out such a line in
     // quadratic time (minutes for a 1 MiB token), breaking anywhere in about half a second.
     mmLogs->setWordWrapMode(QTextOption::WrapAnywhere);

@@ -1,7 +1,9 @@
 // The GUI tests drive the real window, so one QApplication lives for the whole binary.
 #include <QApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 
 int main(int argc, char** argv)
@@ -12,11 +14,20 @@ int main(int argc, char** argv)
     qputenv("TZ", "Asia/Shanghai");
     tzset();
     qputenv("LANG", "C.UTF-8");
+    // A home of its own, so that a test can tell whether the program wrote any file.
+    char home[] = "/tmp/corvina-home-XXXXXX";
+    if (!mkdtemp(home))
+        return 2;
+    qputenv("HOME", home);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        qunsetenv(variable);
     if (qEnvironmentVariableIsEmpty("CORVINA_SCREENSHOT_DIR"))
         qputenv("CORVINA_SCREENSHOT_DIR", CORVINA_SCREENSHOT_DIR);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    QDir(QString::fromLocal8Bit(home)).removeRecursively();
+    return result;
 }
