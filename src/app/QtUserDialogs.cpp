@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStringList>
 
 namespace {
@@ -20,7 +21,18 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 
 }  // namespace
 
-QtUserDialogs::QtUserDialogs() = default;
+QtUserDialogs::QtUserDialogs()
+{
+    // The tool keeps nothing between runs, but Qt's file dialog reads its history, last folder and layout from
+    // QSettings (QtProject.conf in the user's configuration folder) and writes them back whenever one is destroyed;
+    // no option turns that off. Every settings location now lies under a path that cannot be a folder, so there is
+    // nothing to read and nothing can be created. The tool itself uses no settings.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+    // A platform dialog (GTK, the desktop portal) records chosen files in the desktop's recent-files list.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
 
 QtUserDialogs::~QtUserDialogs()
 {
@@ -57,6 +69,8 @@ QFileDialog& QtUserDialogs::OpenDialog1(QWidget* parent)
         // Made on first use, not at start-up: the dialog and its file system model take a while to build.
         openDialog_ = new QFileDialog(parent);
         openDialog_->setObjectName(QStringLiteral("OpenDialog1"));
+        // Qt's own widget dialog, which offers no rename, delete or new folder either.
+        openDialog_->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
         openDialog_->setFileMode(QFileDialog::ExistingFile);
     } else if (openDialog_->parentWidget() != parent) {
         openDialog_->setParent(parent, openDialog_->windowFlags());

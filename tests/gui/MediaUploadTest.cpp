@@ -1,0 +1,297 @@
+// The two "..." buttons: a file from the dialog uploaded, the media id written into the button's box, every failure
+// of the upload shown as it is in the plain box.
+#include "WindowFixture.h"
+
+#include "api/ClientState.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using Kind = RecordingDialogs::Kind;
+using namespace std::string_literals;
+
+struct Binding {
+    const char* button;
+    const char* target;
+    const char* other;
+    const char* header;  // as the log pane shows it
+};
+constexpr Binding kBindings[] = {
+    {"Button9", "edmedia_id", "Edit_icon2", "上传媒体文件：\n"},
+    {"Button11", "Edit_icon2", "edmedia_id", "上传头像：\n"},
+};
+
+class MediaUploadTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        Type("edit_AppKey", QStringLiteral("key"));
+        Type("edit_AppSecret", QStringLiteral("secret"));
+        form->AccessToken = QStringLiteral("T0K");
+        photo = File(QStringLiteral("photo.png"), "\x89PNG\r\n\x1a\n\0\xff"s);
+    }
+
+    QString File(const QString& name, const std::string& bytes) const
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), qint64(bytes.size()));
+        return path;
+    }
+
+    // Presses the button with `reply` as the peer's answer to every request.
+    void PressAnswered(const char* button, const std::string& reply)
+    {
+        peer.ClearRequests();
+        dialogs.shown.clear();
+        peer.Reply(reply);
+        Press(button);
+    }
+
+    // The same, with `path` as the file dialog's answer.
+    void Upload(const char* button, const QString& path, const std::string& reply)
+    {
+        dialogs.fileAnswers.push_back(path);
+        PressAnswered(button, reply);
+    }
+
+    QString UploadUrl() const
+    {
+        return QString::fromStdString(peer.BaseUrl()) + "/media/upload?access_token=T0K&type=image";
+    }
+
+    QTemporaryDir dir;
+    QString photo;
+};
+
+TEST_F(MediaUploadTest, TheMediaIdGoesIntoTheButtonsBoxOnly)
+{
+    const struct {
+        const char* reply;
+        const char* id;  // the target box afterwards
+    } cases[] = {
+        {R"({"errcode":0,"errmsg":"ok","type":"image","media_id":"@lADPDgQ9rZ","created_at":1})", "@lADPDgQ9rZ"},
+        {R"({"Media_ID":"first","media_id":"second"})", "first"},
+        {R"({"media_id":1234567890123})", "1234567890123"},
+        {R"({"media_id":"中文 id"})", "中文 id"},
+        // No id: the box is emptied and the reply logged like any other.
+        {R"({"errcode":40004,"errmsg":"bad media"})", ""},
+        {R"({"media":{"media_id":"nested"}})", ""},
+        {R"({"media_id":null})", ""},
+        {"", ""},
+        // JSON, but no object: ends the same way, so that the user sees what came back.
+        {R"([{"media_id":"in an array"}])", ""},
+        {R"("media_id")", ""},
+    };
+    for (const Binding& b : kBindings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(b.button) + " " + c.reply);
+            Type(b.target, QStringLiteral("old"));
+            Type(b.other, QStringLiteral("keep"));
+            Upload(b.button, photo, Ok(c.reply));
+
+            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_EQ(Text(b.target), QString::fromUtf8(c.id));
+            EXPECT_EQ(Text(b.other), "keep");
+            EXPECT_TRUE(Log().endsWith(QString::fromUtf8(b.header) + QString::fromUtf8(c.reply) + "\n"));
+            EXPECT_EQ(RequestUrl, UploadUrl());
+            ASSERT_TRUE(JsonDoc);
+            EXPECT_EQ(*JsonDoc, *c.reply ? JsonDocument::parse(c.reply) : JsonDocument::object());
+            const auto requests = peer.Requests();
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].target, "/media/upload?access_token=T0K&type=image");
+            EXPECT_TRUE(requests[0].Header("Content-Type").value_or("").starts_with("multipart/form-data; boundary="));
+            const std::string& body = requests[0].body;
+            EXPECT_NE(body.find("Content-Disposition: form-data; name=\"media\"; filename=\"photo.png\"\r\n"),
+                      std::string::npos);
+            EXPECT_NE(body.find("\r\n\r\n\x89PNG\r\n\x1a\n\0\xff\r\n--"s), std::string::npos);
+        }
+    }
+}
+
+TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
+{
+    const struct {
+        const char* name;
+        std::string reply;
+        const char* message;
+    } cases[] = {
+        {"404", TlsPeer::HttpReply(404, "Not Found", R"({"media_id":"no"})"), "HTTP/1.1 404 Not Found"},
+        {"500 own reason", TlsPeer::HttpReply(500, "Kaputt", "{}"), "HTTP/1.1 500 Kaputt"},
+        {"HTML page with 200", Ok("<html><body>Service busy</body></html>"),
+         "The reply is not valid JSON: parse error at line 1, column 1: syntax error while parsing value - invalid "
+         "literal; last read: '<'"},
+        {"white space only", Ok(" \r\n\t"),
+         "The reply is not valid JSON: parse error at line 2, column 2: syntax error while parsing value - unexpected "
+         "end of input; expected '[', '{', or a literal"},
+        {"JSON and more", Ok(R"({"media_id":"m"} trailing)"),
+         "The reply is not valid JSON: parse error at line 1, column 20: syntax error while parsing value - invalid "
+         "literal; last read: '\"m\"} tra'; expected end of input"},
+    };
+    for (const Binding& b : kBindings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(b.button) + " " + c.name);
+            Upload(b.button, photo, Ok("{}"));  // a log entry and a document to keep
+            Type(b.target, QStringLiteral("old"));
+            Type(b.other, QStringLiteral("keep"));
+            const QString logBefore = Log();
+            const auto docBefore = JsonDoc;
+
+            Upload(b.button, photo, c.reply);
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
+            EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(c.message));
+            EXPECT_EQ(peer.RequestCount(), 1u);
+            EXPECT_EQ(Text(b.target), "old");
+            EXPECT_EQ(Text(b.other), "keep");
+            EXPECT_EQ(Log(), logBefore);
+            EXPECT_EQ(JsonDoc, docBefore);
+            EXPECT_EQ(RequestUrl, UploadUrl());
+        }
+    }
+}
+
+TEST_F(MediaUploadTest, OnlyARegularFileThatCanBeOpenedIsSent)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const QString socketPath = dir.filePath(QStringLiteral("sock"));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    // Another holder of a write lock; open file description locks conflict within one process as well.
+    const QString locked = File(QStringLiteral("locked.png"), "being written");
+    const int writer = ::open(QFile::encodeName(locked).constData(), O_RDWR);
+    struct flock writeLock {};
+    writeLock.l_type = F_WRLCK;
+    writeLock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &writeLock), 0);
+
+    const QString missing = dir.filePath(QStringLiteral("gone.png"));
+    const QString underFile = photo + QStringLiteral("/inner.png");
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {missing, QStringLiteral("No such file or directory")},
+        {underFile, QStringLiteral("Not a directory")},
+        {locked, QStringLiteral("Another program holds a write lock on it")},
+        {dir.path(), QStringLiteral("It is a directory, not a regular file; only regular files are sent")},
+        {fifo, QStringLiteral("It is a named pipe (FIFO), not a regular file; only regular files are sent")},
+        {QStringLiteral("/dev/zero"),
+         QStringLiteral("It is a character device, not a regular file; only regular files are sent")},
+        {socketPath, QStringLiteral("It is a socket, not a regular file; only regular files are sent")},
+    };
+    Type("edmedia_id", QStringLiteral("old"));
+    Upload("Button9", photo, Ok("{}"));
+    const QString logBefore = Log();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Type("edmedia_id", QStringLiteral("old"));
+        Upload("Button9", c.path, Ok(R"({"media_id":"never"})"));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
+        EXPECT_EQ(dialogs.shown[0].text, "Cannot open file \"" + c.path + "\". " + c.reason);
+        EXPECT_EQ(peer.RequestCount(), 0u);
+        EXPECT_EQ(Text("edmedia_id"), "old");
+        EXPECT_EQ(Log(), logBefore);
+        EXPECT_EQ(RequestUrl, UploadUrl());
+    }
+    ::close(writer);
+    ::close(listening);
+}
+
+TEST_F(MediaUploadTest, CancellingTheDialogChangesNothing)
+{
+    for (bool tokenHeld : {true, false}) {
+        SCOPED_TRACE(tokenHeld ? "token held" : "no token yet");
+        Type("edmedia_id", QStringLiteral("m"));
+        Type("Edit_icon2", QStringLiteral("i"));
+        RequestUrl = QStringLiteral("before");
+        JsonDoc = std::make_shared<JsonDocument>(JsonDocument::parse(R"({"before":1})"));
+        const auto docBefore = JsonDoc;
+        if (!tokenHeld)
+            form->AccessToken.clear();
+        peer.ClearRequests();
+        peer.Reply(Ok(R"({"access_token":"T1"})"));
+        for (const Binding& b : kBindings) {
+            dialogs.fileAnswers.push_back(QString());
+            Press(b.button);
+        }
+        EXPECT_EQ(dialogs.fileDialogsOpened, tokenHeld ? 2 : 4);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(Text("edmedia_id"), "m");
+        EXPECT_EQ(Text("Edit_icon2"), "i");
+        EXPECT_EQ(Log(), "");
+        const auto requests = peer.Requests();
+        if (tokenHeld) {
+            EXPECT_TRUE(requests.empty());
+            EXPECT_EQ(RequestUrl, "before");
+            EXPECT_EQ(JsonDoc, docBefore);
+        } else {
+            // The token step comes before the dialog, and its token is kept.
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_TRUE(requests[0].target.starts_with("/gettoken?"));
+            EXPECT_EQ(form->AccessToken, "T1");
+        }
+    }
+}
+
+TEST_F(MediaUploadTest, WithoutATokenTheDialogNeverOpens)
+{
+    const struct {
+        const char* appKey;
+        std::string tokenReply;
+        std::vector<QString> shown;
+        Kind kind;
+    } cases[] = {
+        {"", Ok("{}"), {QStringLiteral("AppKey为空！"), QStringLiteral("Access Token获取失败！")}, Kind::Message},
+        {"key", Ok(R"({"errcode":40089})"), {QStringLiteral("Access Token获取失败！")}, Kind::Message},
+        // A failure inside the token step is not the upload's: it goes to the failure box with its full stop.
+        {"key", TlsPeer::HttpReply(500, "Internal Server Error", "{}"),
+         {QStringLiteral("HTTP/1.1 500 Internal Server Error.")}, Kind::Failure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.back().toStdString());
+        dialogs.shown.clear();
+        Type("edit_AppKey", QString::fromUtf8(c.appKey));
+        form->AccessToken.clear();
+        peer.Reply(c.tokenReply);
+        Press("Button11");
+        EXPECT_EQ(dialogs.Texts(), c.shown);
+        for (const auto& shown : dialogs.shown)
+            EXPECT_EQ(shown.kind, c.kind);
+    }
+    EXPECT_EQ(dialogs.fileDialogsOpened, 0);
+}
+
+TEST_F(MediaUploadTest, TheImageMessageSendsTheIdTheUploadWrote)
+{
+    Type("edchatid2", QStringLiteral("chat2"));
+    Type("edchatid", QStringLiteral("not this one"));
+    Upload("Button9", photo, Ok(R"({"errcode":0,"media_id":"@uploaded"})"));
+    PressAnswered("Button8", Ok(R"({"errcode":0})"));
+    ASSERT_EQ(peer.Requests().size(), 1u);
+    EXPECT_EQ(peer.Requests()[0].body, R"({"chatid":"chat2","msgtype":"image","image":{"media_id":"@uploaded"}})");
+
+    // An upload whose reply has no id empties the box, and the image message goes with an empty id.
+    Upload("Button9", photo, Ok(R"({"errcode":40004})"));
+    PressAnswered("Button8", Ok(R"({"errcode":0})"));
+    EXPECT_EQ(peer.Requests()[0].body, R"({"chatid":"chat2","msgtype":"image","image":{"media_id":""}})");
+}
+
+}  // namespace
