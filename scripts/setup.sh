@@ -8,8 +8,10 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
     libgtest-dev
+    clang libclang-rt-14-dev            # the fuzzers: clang only recommends the runtime that holds libFuzzer
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
+    dpkg-dev desktop-file-utils appstream   # the Debian package: its dependencies, and checks of the desktop files
 )
 
 missing=()

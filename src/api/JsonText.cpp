@@ -2,17 +2,17 @@
 
 #include "api/Utf8.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
 void AppendEscape(std::string& out, char32_t unit)
 {
-    out += "\\u";
-    out += kHex[(unit >> 12) & 0xF];
-    out += kHex[(unit >> 8) & 0xF];
-    out += kHex[(unit >> 4) & 0xF];
-    out += kHex[unit & 0xF];
+    const char text[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                          kHex[unit & 0xF]};
+    out.append(text, sizeof text);
 }
 
 void AppendUnit(std::string& out, char32_t unit)
@@ -32,10 +32,13 @@ void AppendUnit(std::string& out, char32_t unit)
     } else if (unit < 0x80) {
         out += char(unit);
     } else {
-        out += char(0xC0 | (unit >> 6));
-        out += char(0x80 | (unit & 0x3F));
+        const char text[2] = {char(0xC0 | (unit >> 6)), char(0x80 | (unit & 0x3F))};
+        out.append(text, 2);
     }
 }
+
+// A byte that stands for itself in the text: ASCII from the blank up, but for '"' and '\'.
+constexpr bool IsPlain(unsigned char b) { return b >= 0x20 && b < 0x80 && b != '"' && b != '\\'; }
 
 // Decodes generalised UTF-8 (lone surrogates allowed) and writes each UTF-16 code unit; a byte that starts no
 // well-formed sequence is written as U+FFFD.
@@ -46,6 +49,14 @@ void AppendString(std::string& out, const std::string& s)
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
+        // Runs of plain bytes go out in one piece: member names and most values are nothing else.
+        const size_t run = i;
+        while (i < n && IsPlain(p[i]))
+            ++i;
+        if (i > run)
+            out.append(s, run, i - run);
+        if (i >= n)
+            break;
         const unsigned char b = p[i];
         if (b < 0x80) {
             AppendUnit(out, b);
@@ -89,13 +100,21 @@ void AppendString(std::string& out, const std::string& s)
         }
         i = j;
         if (cp >= 0x10000) {
-            AppendUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
-            AppendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            AppendEscape(out, 0xD800 + ((cp - 0x10000) >> 10));
+            AppendEscape(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
             AppendUnit(out, cp);
         }
     }
     out += '"';
+}
+
+template <typename Integer>
+void AppendInteger(std::string& out, Integer value)
+{
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, size_t(end - text));
 }
 
 void AppendValue(std::string& out, const JsonDocument& value)
@@ -104,7 +123,7 @@ void AppendValue(std::string& out, const JsonDocument& value)
     case JsonDocument::value_t::object: {
         out += '{';
         bool first = true;
-        for (const auto& [name, member] : value.items()) {
+        for (const auto& [name, member] : value.get_ref<const JsonDocument::object_t&>()) {
             if (!first)
                 out += ',';
             first = false;
@@ -118,7 +137,7 @@ void AppendValue(std::string& out, const JsonDocument& value)
     case JsonDocument::value_t::array: {
         out += '[';
         bool first = true;
-        for (const auto& element : value) {
+        for (const auto& element : value.get_ref<const JsonDocument::array_t&>()) {
             if (!first)
                 out += ',';
             first = false;
@@ -131,12 +150,18 @@ void AppendValue(std::string& out, const JsonDocument& value)
         AppendString(out, value.get_ref<const std::string&>());
         break;
     case JsonDocument::value_t::number_integer:
-        out += std::to_string(value.get<std::int64_t>());
+        AppendInteger(out, value.get<std::int64_t>());
         break;
     case JsonDocument::value_t::number_unsigned:
-        out += std::to_string(value.get<std::uint64_t>());
+        AppendInteger(out, value.get<std::uint64_t>());
         break;
-    default:  // null, boolean, floating point: the library's own text
+    case JsonDocument::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        break;
+    case JsonDocument::value_t::null:
+        out += "null";
+        break;
+    default:  // floating point: the library's own text
         out += value.dump();
         break;
     }

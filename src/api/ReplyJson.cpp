@@ -19,6 +19,42 @@ QString PositionText(const std::string& text, size_t offset)
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
+// The library's message without its "[json.exception.<kind>.<id>] " prefix.
+QString Detail(const JsonDocument::exception& e)
+{
+    QString detail = QString::fromUtf8(e.what());
+    if (const qsizetype at = detail.indexOf(QLatin1String("] ")); at >= 0)
+        detail = detail.mid(at + 2);
+    return detail;
+}
+
+// How many bytes the library's reader took before it refused the text.
+size_t BytesReadBeforeFault(const std::string& text)
+{
+    struct Validator final : nlohmann::json_sax<JsonDocument> {
+        size_t read = 0;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override
+        {
+            read = position;
+            return false;
+        }
+    } validator;
+    JsonDocument::sax_parse(text, &validator);
+    return validator.read;
+}
+
 }  // namespace
 
 std::shared_ptr<JsonDocument> ParseReplyJson(const QString& replyText)
@@ -42,9 +78,11 @@ std::shared_ptr<JsonDocument> ParseReplyJson(const QString& replyText)
         return std::make_shared<JsonDocument>(JsonDocument::parse(utf8.begin(), utf8.end(), keepShallow));
     } catch (const JsonDocument::parse_error& e) {
         // e.what() is "[json.exception.parse_error.101] parse error at line L, column C: ..."
-        QString detail = QString::fromUtf8(e.what());
-        if (const qsizetype at = detail.indexOf(QLatin1String("] ")); at >= 0)
-            detail = detail.mid(at + 2);
-        throw ExchangeError(QStringLiteral("The reply is not valid JSON: %1").arg(detail));
+        throw ExchangeError(QStringLiteral("The reply is not valid JSON: %1").arg(Detail(e)));
+    } catch (const JsonDocument::out_of_range& e) {
+        // A number beyond the range of a double ("1e400") is refused with no place named; a second reading finds it.
+        const size_t read = BytesReadBeforeFault(utf8);
+        throw ExchangeError(QStringLiteral("The reply is not valid JSON: %1 at %2")
+                                .arg(Detail(e), PositionText(utf8, read > 0 ? read - 1 : 0)));
     }
 }

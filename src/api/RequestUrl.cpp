@@ -4,10 +4,28 @@
 
 #include <QByteArray>
 
+namespace {
+
+bool HasSurrogates(const QString& value)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
+    unsigned found = 0;
+    for (qsizetype i = 0; i < value.size(); ++i)  // no early exit, so that the loop vectorises
+        found |= (units[i] & 0xF800u) == 0xD800u;
+    return found != 0;
+}
+
+}  // namespace
+
 QString PercentEncode(const QString& value)
 {
-    const std::string utf8 = EncodeUtf8(value);
-    return QString::fromLatin1(QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())).toPercentEncoding());
+    // Qt's encoder writes "?" for a lone surrogate where EncodeUtf8 writes U+FFFD, so text with surrogates takes
+    // ours; everything else takes Qt's, which is faster.
+    if (HasSurrogates(value)) {
+        const std::string utf8 = EncodeUtf8(value);
+        return QString::fromLatin1(QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())).toPercentEncoding());
+    }
+    return QString::fromLatin1(value.toUtf8().toPercentEncoding());
 }
 
 QString BuildRequestUrl(const QString& baseUrl, std::string_view pathTemplate, std::initializer_list<QString> values)

@@ -33,6 +33,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
+    // Wayland compositors find the installed launcher and icon of a window by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvina.Corvina"));
     QApplication::setWindowIcon(ApplicationIcon());
 
     QtUserDialogs dialogs;

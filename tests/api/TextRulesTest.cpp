@@ -1,13 +1,18 @@
-// The text rules of requests: percent-encoding, URL building, the compact JSON writer, reply decoding, trimming.
+// The text rules of requests and replies: percent-encoding, URL building, the compact JSON writer, reply decoding,
+// the status line, trimming.
 #include "api/AccessToken.h"
 #include "api/ExchangeError.h"
 #include "api/JsonText.h"
 #include "api/ReplyJson.h"
 #include "api/RequestUrl.h"
+#include "api/StatusLine.h"
 #include "api/TextTrim.h"
 #include "api/Utf8.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -105,6 +110,7 @@ TEST(DecodeUtf8, ReplacesEachIllFormedSequenceAndKeepsTheRest)
         {"\xE4\xB8\xAD\xC3\xA9", QStringLiteral("中é")},
         {"\xF0\x9F\x98\x80", Units({0xD83D, 0xDE00})},
         {std::string("a\0b", 3), Units({'a', 0, 'b'})},
+        {"\xEF\xBB\xBF{}", Units({0xFEFF, '{', '}'})},  // a byte order mark is kept, where Qt would drop it
         {"a\xFF" "b", Units({'a', 0xFFFD, 'b'})},
         {"\xE4\xB8" "c", Units({0xFFFD, 'c'})},               // a truncated sequence is one replacement
         {"\xED\xA0\x80", Units({0xFFFD, 0xFFFD, 0xFFFD})},  // encoded surrogate
@@ -121,6 +127,28 @@ TEST(DecodeUtf8, AgreesWithQtOnWellFormedText)
 {
     const QByteArray text = QStringLiteral("{\"name\":\"部门 A/B\",\"e\":\"é😀\"}").toUtf8().repeated(50);
     EXPECT_EQ(DecodeUtf8(std::string_view(text.constData(), size_t(text.size()))), QString::fromUtf8(text));
+}
+
+TEST(StatusLineOf, TakesOnlyStatusLinesAndCutsOffOneLineEnd)
+{
+    const struct {
+        std::string_view headerLine;
+        std::optional<std::string_view> expected;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\n", "HTTP/1.1 200 OK"},
+        {"HTTP/1.1 100 Continue\r\n", "HTTP/1.1 100 Continue"},
+        {"HTTP/1.0 404 \n", "HTTP/1.0 404 "},
+        {"HTTP/1.1 500 r\xE9ponse\r", "HTTP/1.1 500 r\xE9ponse"},
+        {"HTTP/1.1 200 OK\r\r\n", "HTTP/1.1 200 OK\r"},
+        {"HTTP/", "HTTP/"},
+        {"Content-Type: application/json\r\n", std::nullopt},
+        {"http/1.1 200 OK\r\n", std::nullopt},
+        {" HTTP/1.1 200 OK\r\n", std::nullopt},
+        {"\r\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusLineOf(c.headerLine), c.expected) << c.headerLine;
 }
 
 TEST(TrimBlanks, RemovesOnlyCharactersUpToTheBlankAtTheEnds)
@@ -141,8 +169,12 @@ TEST(ReplyJson, ReadsWholeRepliesAndNamesTheFault)
     for (const char* noToken : {R"({"access_token":null})", R"({"errcode":40001})", R"([1])", R"("x")"})
         EXPECT_EQ(TokenFromReply(*ParseReplyJson(QString::fromUtf8(noToken))), "") << noToken;
 
+    // Numbers beyond the range of a double are refused by the library with an error of another kind, which carries
+    // no place of its own.
+    const QString overflow = QStringLiteral("{\"errcode\":0,\n\"expires_in\":-2e309}");
     for (const QString& bad : {QStringLiteral("<html>"), QStringLiteral("{\"a\":1}\n junk"), QStringLiteral("   "),
-                               QString::fromUtf8("{\"access_token\":\"a\"}\0junk", 25)}) {
+                               QString::fromUtf8("{\"access_token\":\"a\"}\0junk", 25), QStringLiteral("1e400"),
+                               overflow}) {
         try {
             ParseReplyJson(bad);
             ADD_FAILURE() << "accepted " << bad.toStdString();
@@ -150,6 +182,12 @@ TEST(ReplyJson, ReadsWholeRepliesAndNamesTheFault)
             EXPECT_TRUE(e.Message().contains(QLatin1String("line "))) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(QLatin1String("column "))) << e.Message().toStdString();
         }
+    }
+    try {
+        ParseReplyJson(overflow);
+    } catch (const ExchangeError& e) {
+        EXPECT_EQ(e.Message().toStdString(),
+                  "The reply is not valid JSON: number overflow parsing '-2e309' at line 2, column 19");
     }
 }
 

@@ -1,0 +1,87 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+Spread SpreadOf(std::vector<double> values)
+{
+    Spread spread;
+    if (values.empty())
+        return spread;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    spread.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    spread.min = values.front();
+    spread.max = values.back();
+    return spread;
+}
+
+std::string FormatNumber(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string FormatSeconds(double seconds)
+{
+    const double magnitude = seconds < 0 ? -seconds : seconds;
+    auto three = [](double v) { return FormatNumber(v, v >= 100 ? 0 : v >= 10 ? 1 : 2); };
+    if (magnitude >= 1)
+        return three(seconds) + " s";
+    if (magnitude >= 1e-3)
+        return three(seconds * 1e3) + " ms";
+    if (magnitude >= 1e-6)
+        return three(seconds * 1e6) + " µs";
+    return three(seconds * 1e9) + " ns";
+}
+
+std::string FormatMiB(double bytes) { return FormatNumber(bytes / (1024.0 * 1024.0), 1) + " MiB"; }
+
+std::string FormatSpread(const Spread& spread, int decimals)
+{
+    return FormatNumber(spread.median, decimals) + " [" + FormatNumber(spread.min, decimals) + ".." +
+           FormatNumber(spread.max, decimals) + "]";
+}
+
+void PrintRow(const std::string& figure, const std::string& ours, const std::string& reference,
+              const std::string& ratio, const std::string& goal, bool met)
+{
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", figure.c_str(), ours.c_str(), reference.c_str(), ratio.c_str(),
+                goal.c_str(), met ? "yes" : "no");
+    std::fflush(stdout);
+}
+
+void PrintUnavailableRow(const std::string& figure, const std::string& reference, const std::string& goal,
+                         const std::string& why)
+{
+    std::printf("| %s | %s | %s | n/a | %s | no |\n", figure.c_str(), why.c_str(), reference.c_str(), goal.c_str());
+    std::fflush(stdout);
+}
+
+double StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
+            std::istringstream value(line.substr(length + 1));
+            double kib = 0;
+            value >> kib;
+            return kib * 1024;
+        }
+    }
+    return 0;
+}
+
+bool ResetPeakRss()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// What every benchmark program shares: the spread of paired ratios, the table row it prints, and the process's
+// memory as the kernel counts it.
+
+struct Spread {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values);
+
+// "1.23 ms", "45.6 µs", "2.01 s"
+std::string FormatSeconds(double seconds);
+// "12.3 MiB"
+std::string FormatMiB(double bytes);
+// "1.03 [0.98..1.10]"
+std::string FormatSpread(const Spread& spread, int decimals = 2);
+std::string FormatNumber(double value, int decimals);
+
+// One Markdown row: | figure | Corvina | reference | ratio median [min..max] | goal | met |
+void PrintRow(const std::string& figure, const std::string& ours, const std::string& reference,
+              const std::string& ratio, const std::string& goal, bool met);
+// A row whose Corvina side cannot be measured yet.
+void PrintUnavailableRow(const std::string& figure, const std::string& reference, const std::string& goal,
+                         const std::string& why);
+
+// Fields of /proc/self/status in bytes: "VmRSS", "VmHWM".
+double StatusBytes(const char* field);
+// Makes VmHWM start again from the current RSS.
+bool ResetPeakRss();
+
+inline double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs `body` until `count` runs are done or `budget` has passed, whichever comes first, but at least `minimum` times.
+template <typename Body>
+int Bounded(int count, int minimum, std::chrono::steady_clock::duration budget, Body&& body)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    int done = 0;
+    while (done < count && (done < minimum || std::chrono::steady_clock::now() < until)) {
+        body(done);
+        ++done;
+    }
+    return done;
+}

@@ -1,0 +1,121 @@
+// Start-up of the full window against the bare window: each program is started afresh, A B A B, and reports the
+// monotonic clock at the end of its first paint (see PaintProbe.cpp); the figure is that minus the clock just before
+// the exec. Also the peak RSS at that moment.
+#include "BenchSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Launch {
+    bool ok = false;
+    double seconds = 0;   // exec to the end of the first paint
+    double peakBytes = 0; // VmHWM then
+};
+
+long long MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+Launch Run(const std::string& program)
+{
+    Launch launch;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return launch;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    const long long start = MonotonicNs();
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return launch;
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    long long paint = 0;
+    long hwmKiB = 0, rssKiB = 0;
+    if (std::sscanf(text.c_str(), "first-paint %lld %ld %ld", &paint, &hwmKiB, &rssKiB) == 3 && WIFEXITED(status)) {
+        launch.ok = true;
+        launch.seconds = double(paint - start) / 1e9;
+        launch.peakBytes = double(hwmKiB) * 1024;
+    }
+    return launch;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s LABEL CORVINA_PROGRAM BARE_PROGRAM\n", argv[0]);
+        return 2;
+    }
+    const std::string label = argv[1];
+    const std::string corvina = argv[2];
+    const std::string bare = argv[3];
+    for (int i = 0; i < 2; ++i) {  // fonts, plug-ins and libraries into the page cache
+        Run(corvina);
+        Run(bare);
+    }
+    std::vector<double> timeRatios, memoryRatios, a, b, ma, mb;
+    int failures = 0;
+    const int pairs = Bounded(20, 20, 120s, [&](int) {
+        const Launch ours = Run(corvina);
+        const Launch reference = Run(bare);
+        if (!ours.ok || !reference.ok) {
+            ++failures;
+            return;
+        }
+        a.push_back(ours.seconds);
+        b.push_back(reference.seconds);
+        ma.push_back(ours.peakBytes);
+        mb.push_back(reference.peakBytes);
+        timeRatios.push_back(ours.seconds / reference.seconds);
+        memoryRatios.push_back(ours.peakBytes / reference.peakBytes);
+    });
+    if (timeRatios.empty()) {
+        std::fprintf(stderr, "start-up (%s): no run reported its first paint\n", label.c_str());
+        return 1;
+    }
+    const std::string count = " (" + std::to_string(timeRatios.size()) + " pairs" +
+                              (failures ? ", " + std::to_string(failures) + " failed" : std::string()) + ")";
+    (void)pairs;
+    const Spread time = SpreadOf(timeRatios);
+    PrintRow("start-up to first paint of the full window, " + label + ": `corvina` vs bare Qt Widgets window",
+             FormatSeconds(SpreadOf(a).median), FormatSeconds(SpreadOf(b).median), FormatSpread(time) + count,
+             "<= 1.25", time.median <= 1.25 && failures == 0);
+    const Spread memory = SpreadOf(memoryRatios);
+    PrintRow("idle memory after start-up (peak RSS at first paint), " + label + ": `corvina` vs bare window",
+             FormatMiB(SpreadOf(ma).median), FormatMiB(SpreadOf(mb).median), FormatSpread(memory) + count, "<= 1.15",
+             memory.median <= 1.15 && failures == 0);
+    return 0;
+}

@@ -1,0 +1,209 @@
+// The window as a screen reader or an automation tool finds it: through QAccessible only, from the window down.
+// Qt 6.4 exposes no accessible id, so such tools know a control by its role and name alone.
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QLabel>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Readable failure messages; internal linkage, so other test sources may print Qt types their own way.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+// The role a control of each kind must report; nullopt for what is no control (labels, pages, panes' parts).
+std::optional<QAccessible::Role> RoleOfKind(const QWidget* widget)
+{
+    if (qobject_cast<const QComboBox*>(widget))
+        return QAccessible::ComboBox;
+    if (qobject_cast<const QAbstractSpinBox*>(widget))  // the date-time pickers
+        return QAccessible::SpinBox;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+        return QAccessible::EditableText;
+    if (qobject_cast<const QAbstractButton*>(widget))
+        return QAccessible::Button;
+    return std::nullopt;
+}
+
+// A tab page, or the window itself for the panel, the outer tab bar and the log.
+QWidget* PageOf(QWidget* widget, QWidget* window)
+{
+    for (QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+        if (qobject_cast<QStackedWidget*>(w->parentWidget()))
+            return w;
+    }
+    return window;
+}
+
+struct Reached {
+    QAccessibleInterface* accessible;
+    QWidget* widget;
+};
+
+void Walk(QAccessibleInterface* node, std::vector<Reached>& out)
+{
+    if (!node)
+        return;
+    if (auto* widget = qobject_cast<QWidget*>(node->object()))
+        out.push_back({node, widget});
+    for (int i = 0; i < node->childCount(); ++i)
+        Walk(node->child(i), out);
+}
+
+class AccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        Walk(QAccessible::queryAccessibleInterface(&window), reached);
+        ASSERT_FALSE(reached.empty());
+    }
+
+    // The controls reached, each with the role its kind needs.
+    std::vector<Reached> Controls() const
+    {
+        std::vector<Reached> controls;
+        for (const Reached& r : reached) {
+            if (RoleOfKind(r.widget))
+                controls.push_back(r);
+        }
+        return controls;
+    }
+
+    // The label whose buddy the control is, as the accessible tree relates them (Qt 6.4 reports it on the label only).
+    QAccessibleInterface* LabelOf(const Reached& control) const
+    {
+        for (const Reached& r : reached) {
+            if (r.accessible->role() != QAccessible::StaticText)
+                continue;
+            for (const auto& [other, relation] : r.accessible->relations(QAccessible::Labelled)) {
+                if (other->object() == control.widget)
+                    return r.accessible;
+            }
+        }
+        return nullptr;
+    }
+
+    RecordingDialogs dialogs;
+    TForm1 window{Endpoint{}, dialogs};
+    std::vector<Reached> reached;
+};
+
+TEST_F(AccessibilityTest, EveryControlOfEveryPageIsReachedWithTheRoleOfItsKind)
+{
+    QSet<QWidget*> found;
+    for (const Reached& control : Controls()) {
+        SCOPED_TRACE(Utf8(control.widget->objectName()));
+        EXPECT_EQ(control.accessible->role(), *RoleOfKind(control.widget));
+        found.insert(control.widget);
+    }
+
+    // The pages behind the current ones are in the tree too, marked invisible.
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!RoleOfKind(widget) || widget->window() != &window || widget->objectName().startsWith(u"qt_"))
+            continue;
+        EXPECT_TRUE(found.contains(widget)) << Utf8(widget->objectName()) << " is not in the accessible tree";
+    }
+    for (const char* name : {"Edit_chatid3", "DateTimePicker_End", "Button8"})
+        EXPECT_TRUE(found.contains(window.findChild<QWidget*>(QString::fromLatin1(name)))) << name;
+
+    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("mmLogs"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->state().readOnly);
+    EXPECT_TRUE(log->state().multiLine);
+}
+
+TEST_F(AccessibilityTest, NamesAreUniqueOnTheirPageAndSayWhatTheCaptionSays)
+{
+    QMap<QWidget*, QMap<QString, QString>> namesByPage;  // page -> name -> the control that has it
+    for (const Reached& control : Controls()) {
+        SCOPED_TRACE(Utf8(control.widget->objectName()));
+        const QString name = control.accessible->text(QAccessible::Name);
+        const QString description = control.accessible->text(QAccessible::Description);
+        EXPECT_FALSE(name.trimmed().isEmpty());
+
+        QMap<QString, QString>& names = namesByPage[PageOf(control.widget, &window)];
+        EXPECT_FALSE(names.contains(name)) << "named \"" << Utf8(name) << "\" like " << Utf8(names.value(name));
+        names.insert(name, control.widget->objectName());
+
+        // Parts of Qt's own composite controls (the tab bars' scroll arrows) name themselves.
+        if (qobject_cast<QTabBar*>(control.widget->parentWidget()))
+            continue;
+
+        // What a sighted user reads: the caption of the field's label, or the button's own caption.
+        QString caption;
+        if (auto* button = qobject_cast<QAbstractButton*>(control.widget)) {
+            caption = button->text().remove(u'&');
+            if (std::none_of(caption.begin(), caption.end(), [](QChar c) { return c.isLetterOrNumber(); })) {
+                EXPECT_NE(name, caption) << "a screen reader would read out the punctuation";
+            } else {
+                EXPECT_EQ(name, caption);
+            }
+        } else if (QAccessibleInterface* label = LabelOf(control)) {
+            caption = label->text(QAccessible::Name);
+            EXPECT_TRUE(name.startsWith(caption)) << "its label reads \"" << Utf8(caption) << "\"";
+
+            // The label's colour marks a field the server needs; a screen reader does not say colours.
+            auto* labelWidget = qobject_cast<QLabel*>(label->object());
+            ASSERT_NE(labelWidget, nullptr);
+            const QColor drawn = labelWidget->palette().color(QPalette::WindowText);
+            const QColor usual = labelWidget->parentWidget()->palette().color(QPalette::WindowText);
+            if (drawn != usual) {
+                EXPECT_FALSE(description.isEmpty()) << "its label is drawn in " << Utf8(drawn.name());
+            }
+        } else if (!qobject_cast<QPlainTextEdit*>(control.widget)) {
+            ADD_FAILURE() << "no label names it";
+        }
+        if (name != caption) {
+            EXPECT_FALSE(description.isEmpty()) << "its name, \"" << Utf8(name) << "\", is not what the window shows";
+        }
+    }
+}
+
+TEST_F(AccessibilityTest, TheSecretIsNotReadOutTheKeyIs)
+{
+    const QString key = QStringLiteral("k3y-7q2");
+    const QString secret = QStringLiteral("s3cret-Zx9");
+    window.findChild<QLineEdit*>("edit_AppKey")->setText(key);
+    window.findChild<QLineEdit*>("edit_AppSecret")->setText(secret);
+
+    auto everythingSaid = [](QAccessibleInterface* accessible) {
+        QStringList said;
+        for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+            said.append(accessible->text(t));
+        if (QAccessibleTextInterface* text = accessible->textInterface())
+            said.append(text->text(0, text->characterCount()));
+        return said.join(u'\n');
+    };
+    for (const Reached& r : reached) {
+        SCOPED_TRACE(Utf8(r.widget->objectName()));
+        EXPECT_FALSE(everythingSaid(r.accessible).contains(secret));
+    }
+
+    QAccessibleInterface* keyBox = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("edit_AppKey"));
+    QAccessibleInterface* secretBox = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("edit_AppSecret"));
+    ASSERT_TRUE(keyBox && secretBox);
+    EXPECT_TRUE(everythingSaid(keyBox).contains(key));
+    EXPECT_FALSE(keyBox->state().passwordEdit);
+    EXPECT_TRUE(secretBox->state().passwordEdit);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build tree, checks what it holds and what it depends on, unpacks it
+# into a fresh root, validates its desktop files there and starts the unpacked program for a moment.
+# Usage: PackageTest.sh BUILD_DIR CPACK_COMMAND
+set -euo pipefail
+
+build=$1
+cpack=$2
+app_id=io.github.corvina.Corvina
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli readelf; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing; scripts/setup.sh installs it" >&2; exit 1; }
+done
+
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    exit 1
+fi
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made no single .deb: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+
+# The control fields. The library dependencies are the ones dpkg-shlibdeps found, each with its lowest version.
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = corvina ] || fail "Package is '$(field Package)'"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+depends=$(field Depends)
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libcurl4 libc6; do
+    grep -Eq "(^|, )$library \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks '$library (>= ...)': $depends"
+done
+grep -q 'fonts-noto-cjk' <<<"$(field Recommends)" || fail "Recommends lacks fonts-noto-cjk"
+version=$(field Version)
+
+# Exactly these files, all under /usr: nothing of the build tree, the tests or /usr/local.
+expected_files=(
+    ./usr/bin/corvina
+    ./usr/share/applications/$app_id.desktop
+    ./usr/share/doc/corvina/copyright
+    ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
+    ./usr/share/metainfo/$app_id.metainfo.xml
+)
+icon_sizes=(16 24 32 48 64 128 256)
+for size in "${icon_sizes[@]}"; do
+    expected_files+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+done
+actual=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+expected=$(printf '%s\n' "${expected_files[@]}" | sort)
+if [ "$actual" != "$expected" ]; then
+    fail "the package holds other files than expected:"
+    diff <(echo "$expected") <(echo "$actual") >&2 || true
+fi
+dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x" {print}' | grep . >&2 &&
+    fail "files with unusual permissions"
+dpkg-deb --contents "$deb" | awk '$2 != "root/root" {print}' | grep . >&2 && fail "files not owned by root"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+share=$root/usr/share
+
+# A bitmap in the folder of another size is scaled by every desktop that shows it.
+for size in "${icon_sizes[@]}"; do
+    png=$share/icons/hicolor/${size}x${size}/apps/$app_id.png
+    [ -f "$png" ] || continue
+    read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
+        awk '{print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8}')
+    [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "the ${size}x${size} icon is ${width}x${height}"
+done
+head -c 200 "$share/icons/hicolor/scalable/apps/$app_id.svg" | grep -q '<svg' || fail "the scalable icon is no SVG"
+
+# A run path into the build tree would load the build's libraries, or none on another machine.
+readelf -d "$root/usr/bin/corvina" | grep -E 'RPATH|RUNPATH' >&2 && fail "the installed program has a run path"
+
+desktop=$share/applications/$app_id.desktop
+metainfo=$share/metainfo/$app_id.metainfo.xml
+if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
+    fail "desktop-file-validate: $out"
+fi
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+# The tree check also finds the launcher that the metainfo names.
+appstreamcli validate-tree --no-net "$root" >"$work/tree.log" 2>&1 || { cat "$work/tree.log" >&2; fail "appstreamcli validate-tree"; }
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the launcher's icon '$icon' is not installed"
+[ "$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")" = corvina ] || fail "the launcher does not start corvina"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
+# The unpacked program, with the system's libraries and plug-ins, under the offscreen platform. It has no command
+# line and reads no configuration, so it runs until it is ended: it must still be running once Qt has loaded its
+# platform plug-in and a moment later, and then end by our SIGTERM, not by a fault of its own.
+mkdir -m 700 "$work/home" "$work/runtime"
+HOME=$work/home XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen \
+    "$root/usr/bin/corvina" >"$work/run.log" 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+    grep -q 'libqoffscreen' "/proc/$pid/maps" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q 'libqoffscreen' "/proc/$pid/maps" 2>/dev/null || fail "the program did not load the offscreen platform"
+sleep 1
+if kill -TERM "$pid" 2>/dev/null; then
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 143 ] || fail "the program ended with status $status on SIGTERM"
+else
+    status=0
+    wait "$pid" || status=$?
+    fail "the program ended by itself, with status $status"
+fi
+pid=
+if [ -s "$work/run.log" ]; then
+    grep -v -e '^QStandardPaths:' -e 'propagateSizeHints' "$work/run.log" >&2 && fail "the program complained"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed for $(basename "$deb")" >&2
+    exit 1
+fi
+echo "$(basename "$deb"): $(dpkg-deb --contents "$deb" | wc -l) entries; Depends: $depends"

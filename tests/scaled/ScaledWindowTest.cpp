@@ -1,0 +1,221 @@
+// The window at the scale this run was started with. Qt reads QT_SCALE_FACTOR only when the application starts,
+// so ctest runs this binary once per scale: pictures of every page, and every caption whole and drawn in glyphs
+// the fonts have.
+#include "app/TForm1.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGlyphRun>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextLayout>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+static void PrintTo(const QSize& size, std::ostream* out)
+{
+    *out << size.width() << "x" << size.height();
+}
+
+namespace {
+
+class SilentDialogs final : public UserDialogs {
+public:
+    void ShowMessage(QWidget*, const QString& text) override { ADD_FAILURE() << "message: " << text.toStdString(); }
+    void ShowFailure(QWidget*, const QString& text) override { ADD_FAILURE() << "failure: " << text.toStdString(); }
+    QString ChooseFile(QWidget*) override
+    {
+        ADD_FAILURE() << "file dialog";
+        return {};
+    }
+};
+
+struct Page {
+    const char* outer;
+    const char* inner;
+    const char* file;
+};
+
+const Page kPages[] = {
+    {"TabSheet1", nullptr, "window-1-contacts.png"},
+    {"TabSheet4", "TabSheet6", "window-2-chat-create.png"},
+    {"TabSheet4", "TabSheet7", "window-2-chat-update.png"},
+    {"TabSheet4", "TabSheet8", "window-2-chat-lookup.png"},
+    {"TabSheet3", nullptr, "window-3-messages.png"},
+    {"TabSheet2", nullptr, "window-4-attendance.png"},
+};
+
+// One line of text as the widget's font lays it out.
+QTextLayout* LaidOut(QTextLayout& layout)
+{
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return &layout;
+}
+
+int TextWidth(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    return int(std::ceil(LaidOut(layout)->lineAt(0).naturalTextWidth()));
+}
+
+class ScaledWindowTest : public ::testing::Test {
+protected:
+    static double Scale()
+    {
+        bool ok = false;
+        const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+        return ok ? scale : 1.0;
+    }
+
+    void SetUp() override
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <typename T = QWidget>
+    T* Find(const char* name)
+    {
+        T* widget = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Brings the page to the front and returns it, laid out and polished as the user sees it.
+    QWidget* Show(const Page& page)
+    {
+        Find<QTabWidget>("PageControl1")->setCurrentWidget(Find(page.outer));
+        if (page.inner)
+            Find<QTabWidget>("PageControl2")->setCurrentWidget(Find(page.inner));
+        QWidget* shown = Find(page.inner ? page.inner : page.outer);
+        QCoreApplication::processEvents();
+        return shown;
+    }
+
+    // The captions on a page and the panel above it, each with the font it is drawn in.
+    std::vector<std::pair<QString, QFont>> Captions(QWidget* page)
+    {
+        std::vector<std::pair<QString, QFont>> captions;
+        for (QWidget* area : {page, Find("Panel1")}) {
+            for (QLabel* label : area->findChildren<QLabel*>())
+                captions.emplace_back(label->text(), label->font());
+            for (QPushButton* button : area->findChildren<QPushButton*>())
+                captions.emplace_back(button->text(), button->font());
+            for (QComboBox* list : area->findChildren<QComboBox*>()) {
+                for (int i = 0; i < list->count(); ++i)
+                    captions.emplace_back(list->itemText(i), list->font());
+            }
+        }
+        for (QTabBar* bar : window.findChildren<QTabBar*>()) {
+            for (int i = 0; i < bar->count(); ++i)
+                captions.emplace_back(bar->tabText(i), bar->font());
+        }
+        return captions;
+    }
+
+    SilentDialogs dialogs;
+    TForm1 window{Endpoint{}, dialogs};
+};
+
+// Not only a check: the pictures are for a person to look at, in the build's screenshots folder.
+TEST_F(ScaledWindowTest, EveryPageIsDrawnAtTheScaleOfTheRun)
+{
+    EXPECT_DOUBLE_EQ(window.devicePixelRatio(), Scale()) << "QT_SCALE_FACTOR was not applied";
+    const QString folder =
+        QDir(qEnvironmentVariable("CORVINA_SCREENSHOT_DIR")).filePath(QStringLiteral("scale-%1").arg(Scale()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.file);
+        Show(page);
+        const QImage image = window.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), (QSizeF(window.size()) * Scale()).toSize());
+        const QString path = QDir(folder).filePath(QString::fromLatin1(page.file));
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+}
+
+TEST_F(ScaledWindowTest, NoCaptionIsCutOff)
+{
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.file);
+        QWidget* shown = Show(page);
+        for (QWidget* area : {shown, Find("Panel1")}) {
+            for (QLabel* label : area->findChildren<QLabel*>()) {
+                SCOPED_TRACE(label->objectName().toStdString());
+                EXPECT_LE(label->sizeHint().width(), label->width());
+                EXPECT_LE(label->sizeHint().height(), label->height());
+            }
+            for (QPushButton* button : area->findChildren<QPushButton*>()) {
+                SCOPED_TRACE(button->objectName().toStdString());
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                EXPECT_LE(TextWidth(button->text(), button->font()), room.width());
+                EXPECT_LE(button->fontMetrics().height(), room.height());
+            }
+            for (QComboBox* list : area->findChildren<QComboBox*>()) {
+                SCOPED_TRACE(list->objectName().toStdString());
+                QStyleOptionComboBox option;
+                option.initFrom(list);
+                const QRect room =
+                    list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+                for (int i = 0; i < list->count(); ++i)
+                    EXPECT_LE(TextWidth(list->itemText(i), list->font()), room.width()) << list->itemText(i).toStdString();
+            }
+            // The pickers measure the longest text their format can show.
+            for (QAbstractSpinBox* picker : area->findChildren<QAbstractSpinBox*>()) {
+                SCOPED_TRACE(picker->objectName().toStdString());
+                EXPECT_LE(picker->sizeHint().width(), picker->width());
+            }
+        }
+        // A tab bar that cannot show all its tabs shows scroll arrows instead.
+        for (QTabBar* bar : window.findChildren<QTabBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+                EXPECT_FALSE(arrow->isVisible()) << bar->parentWidget()->objectName().toStdString();
+            for (int i = 0; i < bar->count(); ++i)
+                EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
+        }
+    }
+}
+
+// A character that no installed font has is drawn as an empty box.
+TEST_F(ScaledWindowTest, EveryCharacterOfEveryCaptionHasAGlyph)
+{
+    std::vector<std::pair<QString, QFont>> captions;
+    for (const Page& page : kPages) {
+        for (auto& caption : Captions(Show(page)))
+            captions.push_back(std::move(caption));
+    }
+    // The log's own headers are Chinese, in the log's font.
+    captions.emplace_back(QStringLiteral("获取部门列表：发送群消息(图片)：上传头像："), Find("mmLogs")->font());
+
+    for (const auto& [text, font] : captions) {
+        SCOPED_TRACE(text.toStdString());
+        QTextLayout layout(text, font);
+        for (const QGlyphRun& run : LaidOut(layout)->glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u) << "missing in " << run.rawFont().familyName().toStdString();
+        }
+    }
+}
+
+}  // namespace
