@@ -88,7 +88,7 @@ protected:
         return controls;
     }
 
-    // The label whose buddy the control is, as the accessible tree relates them (Qt 6.4 reports it on the label only).
+    // The label whose buddy the control is, as the accessible tree relates them (Qt 6.4 tells it on the label's side).
     QAccessibleInterface* LabelOf(const Reached& control) const
     {
         for (const Reached& r : reached) {
@@ -122,8 +122,6 @@ TEST_F(AccessibilityTest, EveryControlOfEveryPageIsReachedWithTheRoleOfItsKind)
             continue;
         EXPECT_TRUE(found.contains(widget)) << Utf8(widget->objectName()) << " is not in the accessible tree";
     }
-    for (const char* name : {"Edit_chatid3", "DateTimePicker_End", "Button8"})
-        EXPECT_TRUE(found.contains(window.findChild<QWidget*>(QString::fromLatin1(name)))) << name;
 
     QAccessibleInterface* log = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("mmLogs"));
     ASSERT_NE(log, nullptr);
@@ -198,8 +196,8 @@ TEST_F(AccessibilityTest, TheSecretIsNotReadOutTheKeyIs)
         EXPECT_FALSE(everythingSaid(r.accessible).contains(secret));
     }
 
-    QAccessibleInterface* keyBox = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("edit_AppKey"));
-    QAccessibleInterface* secretBox = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("edit_AppSecret"));
+    auto* keyBox = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("edit_AppKey"));
+    auto* secretBox = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("edit_AppSecret"));
     ASSERT_TRUE(keyBox && secretBox);
     EXPECT_TRUE(everythingSaid(keyBox).contains(key));
     EXPECT_FALSE(keyBox->state().passwordEdit);

@@ -30,7 +30,10 @@ if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/
     exit 1
 fi
 debs=("$work"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made no single .deb: ${debs[*]}" >&2; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "FAIL: cpack made no single .deb: ${debs[*]}" >&2
+    exit 1
+fi
 deb=${debs[0]}
 
 # The control fields. The library dependencies are the ones dpkg-shlibdeps found, each with its lowest version.
@@ -47,10 +50,10 @@ version=$(field Version)
 # Exactly these files, all under /usr: nothing of the build tree, the tests or /usr/local.
 expected_files=(
     ./usr/bin/corvina
-    ./usr/share/applications/$app_id.desktop
+    "./usr/share/applications/$app_id.desktop"
     ./usr/share/doc/corvina/copyright
-    ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
-    ./usr/share/metainfo/$app_id.metainfo.xml
+    "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+    "./usr/share/metainfo/$app_id.metainfo.xml"
 )
 icon_sizes=(16 24 32 48 64 128 256)
 for size in "${icon_sizes[@]}"; do
@@ -76,7 +79,9 @@ for size in "${icon_sizes[@]}"; do
     [ -f "$png" ] || continue
     read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
         awk '{print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8}')
-    [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "the ${size}x${size} icon is ${width}x${height}"
+    if [ "$width" != "$size" ] || [ "$height" != "$size" ]; then
+        fail "the ${size}x${size} icon is ${width}x${height}"
+    fi
 done
 head -c 200 "$share/icons/hicolor/scalable/apps/$app_id.svg" | grep -q '<svg' || fail "the scalable icon is no SVG"
 
@@ -88,9 +93,11 @@ metainfo=$share/metainfo/$app_id.metainfo.xml
 if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
     fail "desktop-file-validate: $out"
 fi
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
 # The tree check also finds the launcher that the metainfo names.
-appstreamcli validate-tree --no-net "$root" >"$work/tree.log" 2>&1 || { cat "$work/tree.log" >&2; fail "appstreamcli validate-tree"; }
+appstreamcli validate-tree --no-net "$root" >"$work/tree.log" 2>&1 ||
+    { cat "$work/tree.log" >&2; fail "appstreamcli validate-tree"; }
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the launcher's icon '$icon' is not installed"
 [ "$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")" = corvina ] || fail "the launcher does not start corvina"

@@ -177,7 +177,8 @@ TEST_F(ScaledWindowTest, NoCaptionIsCutOff)
                 const QRect room =
                     list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
                 for (int i = 0; i < list->count(); ++i)
-                    EXPECT_LE(TextWidth(list->itemText(i), list->font()), room.width()) << list->itemText(i).toStdString();
+                    EXPECT_LE(TextWidth(list->itemText(i), list->font()), room.width())
+                        << list->itemText(i).toStdString();
             }
             // The pickers measure the longest text their format can show.
             for (QAbstractSpinBox* picker : area->findChildren<QAbstractSpinBox*>()) {
