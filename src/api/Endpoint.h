@@ -1,6 +1,21 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+// Watches exchanges while they run, and may stop them. The window uses it to keep repainting and show progress.
+class ExchangeMonitor {
+public:
+    virtual ~ExchangeMonitor() = default;
+    // Runs `exchange`, which blocks until the exchange has ended, and returns once it has. May throw
+    // ExchangeAbandoned when the exchange was stopped because the program is ending.
+    virtual void Run(const std::function<void()>& exchange) = 0;
+    // Called while the exchange runs, from the thread that runs it: bytes of the request body sent so far and the
+    // body's size (0 for a GET). Returning false stops the exchange.
+    virtual bool Progress(std::int64_t sent, std::int64_t total) = 0;
+};
 
 // The server every request goes to, which roots it must chain to, and how long an exchange may wait.
 // Production uses ApiBaseUrl and the system's roots; tests point it at their own TLS peer and CA.
@@ -11,6 +26,7 @@ struct Endpoint {
     long connectTimeoutSeconds = 20;
     long stallTimeoutSeconds = 30;   // no byte moved in either direction for this long
     long replyTimeoutSeconds = 120;  // from the last request byte sent to the last reply byte
+    std::shared_ptr<ExchangeMonitor> monitor;  // none: exchanges simply block the caller
 
     static Endpoint Production();
 };

@@ -15,3 +15,9 @@ private:
     QString message_;
     QByteArray utf8_;
 };
+
+// An exchange stopped because the program is ending: nothing is shown for it.
+class ExchangeAbandoned : public std::exception {
+public:
+    const char* what() const noexcept override { return "the exchange was abandoned"; }
+};

@@ -60,6 +60,8 @@ struct Hop {
     bool replyTooLarge = false;
     std::exception_ptr bodyFailure;
     long replyTimeoutSeconds = 0;
+    ExchangeMonitor* monitor = nullptr;
+    bool cancelled = false;
     bool requestSent = false;
     Clock::time_point sentAt;
     bool replyTimedOut = false;
@@ -106,6 +108,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
     if (!hop->requestSent && uploaded >= hop->bodySize) {
         hop->requestSent = true;
         hop->sentAt = now;
+    }
+    if (hop->monitor && !hop->monitor->Progress(uploaded, hop->bodySize)) {
+        hop->cancelled = true;
+        return 1;
     }
     if (hop->requestSent && now - hop->sentAt > std::chrono::seconds(hop->replyTimeoutSeconds)) {
         hop->replyTimedOut = true;
@@ -168,6 +174,8 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
     default:
         break;
     }
+    if (hop.cancelled)
+        return QStringLiteral("The exchange was cancelled by the user.");
     if (hop.replyTooLarge)
         return QStringLiteral("The server's reply is larger than 64 MiB; it was not read");
     if (hop.replyTimedOut)
@@ -232,6 +240,7 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     hop.body = body;
     hop.bodySize = body ? body->Size() : 0;
     hop.replyTimeoutSeconds = endpoint.replyTimeoutSeconds;
+    hop.monitor = endpoint.monitor.get();
     if (body) {
         SetOption(handle, CURLOPT_POST, 1L);
         SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(hop.bodySize));
@@ -261,11 +270,8 @@ bool IsHttps(const std::string& url)
     return url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
-}  // namespace
-
-QString SendRequest(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
+QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
 {
-    InitialiseOnce();
     std::string target = url.toStdString();
     std::string type = contentType.toStdString();
     for (int redirects = 0;; ++redirects) {
@@ -292,6 +298,27 @@ QString SendRequest(const Endpoint& endpoint, const QString& url, const QString&
         }
         target = std::move(location);
     }
+}
+
+}  // namespace
+
+QString SendRequest(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
+{
+    InitialiseOnce();
+    if (!endpoint.monitor)
+        return FollowRedirects(endpoint, url, contentType, body);
+    QString reply;
+    std::exception_ptr failure;
+    endpoint.monitor->Run([&] {
+        try {
+            reply = FollowRedirects(endpoint, url, contentType, body);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+    return reply;
 }
 
 namespace {

@@ -25,6 +25,8 @@ void TForm1::RunOperation(const std::function<void()>& operation)
 {
     try {
         operation();
+    } catch (const ExchangeAbandoned&) {
+        close();  // the user closed the window while the exchange ran
     } catch (const ExchangeError& e) {
         dialogs_.ShowFailure(this, FailureBoxText(e.Message()));
     } catch (const std::exception& e) {

@@ -1,5 +1,8 @@
 #include "app/TForm1.h"
 
+#include "app/ExchangeProgress.h"
+
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QFont>
 #include <QGuiApplication>
@@ -56,11 +59,12 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
       endpoint_(std::move(endpoint)),
       dialogs_(dialogs)
 {
-    setupUi(this);
-    setWindowTitle(QStringLiteral("钉钉 (calls the open API by hand and keeps nothing) — Corvina"));
+    // Before the controls exist, so that each is made in this font instead of being laid out again for it.
     setFont(FontWithFallbacks({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
                                QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                               8));
+    setupUi(this);
+    setWindowTitle(QStringLiteral("钉钉 (calls the open API by hand and keeps nothing) — Corvina"));
     mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
                                        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                       8));
@@ -88,7 +92,20 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     connect(edit_AppKey, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
     connect(edit_AppSecret, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
 
+    progress_ = std::make_shared<ExchangeProgress>(this);
+    endpoint_.monitor = progress_;
+
     FormCreate();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (progress_->Busy()) {
+        progress_->Abandon();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 TForm1::~TForm1()

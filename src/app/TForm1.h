@@ -8,8 +8,11 @@
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
+class ExchangeProgress;
+class QCloseEvent;
 class QComboBox;
 class QLineEdit;
 
@@ -43,6 +46,10 @@ public:
     bool EnsureAccessToken();
     void AppendLogEntry(const QString& header, const QString& body);
 
+protected:
+    // Closing during an exchange stops it; the window closes once it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     enum class ChatPage { Create, Update };
 
@@ -67,6 +74,7 @@ private:
 
     Endpoint endpoint_;
     UserDialogs& dialogs_;
+    std::shared_ptr<ExchangeProgress> progress_;
 };
 
 extern TForm1* Form1;

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QRect>
 #include <QScreen>
 #include <QString>
@@ -14,9 +16,14 @@ namespace {
 // Drawn from corvina.svg; bitmaps, because Qt draws SVG only where its svg plug-ins are installed.
 QIcon ApplicationIcon()
 {
+    // Read as PNG by name: QIcon::addFile would first load every image-format plug-in installed (SVG, JPEG, GIF,
+    // ICO and their libraries) to ask each whether it reads the file.
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/corvina-%1.png").arg(size));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/icons/corvina-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 

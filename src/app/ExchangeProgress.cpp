@@ -1,0 +1,123 @@
+#include "app/ExchangeProgress.h"
+
+#include "api/ExchangeError.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <thread>
+
+ExchangeProgress::ExchangeProgress(QWidget* window) : window_(window) {}
+
+ExchangeProgress::~ExchangeProgress() = default;
+
+void ExchangeProgress::Run(const std::function<void()>& exchange)
+{
+    busy_ = true;
+    abandoned_ = false;
+    stop_ = false;
+    sent_ = 0;
+    total_ = 0;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    qApp->installEventFilter(this);
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { Update(clock.elapsed()); });
+    tick.start(100);
+    std::thread worker([&] {
+        exchange();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+
+    tick.stop();
+    if (dialog_)
+        dialog_->hide();
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+    if (abandoned_)
+        throw ExchangeAbandoned();
+}
+
+bool ExchangeProgress::Progress(std::int64_t sent, std::int64_t total)
+{
+    sent_ = sent;
+    total_ = total;
+    return !stop_;
+}
+
+void ExchangeProgress::Abandon()
+{
+    abandoned_ = true;
+    stop_ = true;
+}
+
+void ExchangeProgress::Update(std::int64_t elapsedMs)
+{
+    const std::int64_t total = total_, sent = sent_;
+    const bool upload = total > 0;
+    if (!dialog_ || !dialog_->isVisible()) {
+        if (elapsedMs < (upload ? 500 : 1000) || stop_)
+            return;
+        if (!dialog_) {
+            dialog_ = new QProgressDialog(window_);
+            dialog_->setObjectName(QStringLiteral("ExchangeProgressDialog"));
+            dialog_->setWindowModality(Qt::WindowModal);
+            dialog_->setAutoClose(false);
+            dialog_->setAutoReset(false);
+            dialog_->setMinimumDuration(0);
+            connect(dialog_, &QProgressDialog::canceled, this, [this] { stop_ = true; });
+        }
+        dialog_->reset();
+        dialog_->show();
+    }
+    if (dialog_->wasCanceled())
+        stop_ = true;
+    if (upload) {
+        // Bytes in kibibytes, so that sizes beyond what an int holds still fit the bar.
+        dialog_->setRange(0, int(total / 1024) + 1);
+        dialog_->setValue(int(sent / 1024));
+        const QLocale locale;
+        dialog_->setLabelText(tr("Sending the file: %1 of %2 bytes").arg(locale.toString(qint64(sent)),
+                                                                         locale.toString(qint64(total))));
+    } else {
+        dialog_->setRange(0, 0);
+        dialog_->setLabelText(tr("Waiting for the server…"));
+    }
+}
+
+bool ExchangeProgress::eventFilter(QObject* watched, QEvent* event)
+{
+    // While an exchange runs the window takes no input; only the progress dialog does.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::Drop: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;  // the platform window passes it on to a widget, which is judged here
+        return !(dialog_ && (widget == dialog_ || dialog_->isAncestorOf(widget)));
+    }
+    default:
+        return false;
+    }
+}

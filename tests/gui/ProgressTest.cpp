@@ -1,0 +1,148 @@
+// While an exchange runs the window keeps repainting, shows it is busy, takes no input, and offers a way out.
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A reply that comes only after `delay`, or never when the client goes away first.
+PeerHandler AnswerAfter(std::chrono::milliseconds delay, std::string raw)
+{
+    return [delay, raw = std::move(raw)](const RecordedRequest&, PeerConnection& c) {
+        if (!c.WaitForClientClose(delay))
+            c.Send(raw);
+    };
+}
+
+QProgressDialog* ShownProgress()
+{
+    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// As the user does it: the dialog's own Cancel button.
+void ClickCancel(QProgressDialog* dialog)
+{
+    QPushButton* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+}
+
+TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
+{
+    WithToken();
+    Press("Button4");  // the token is held from here on
+    peer.Script({AnswerAfter(1800ms, Ok(R"({"slow":true})")), Answer(Ok("{}"))});
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    bool busyCursor = false, dialogAtHalf = true, dialogLater = false, noTotal = false;
+    QTimer::singleShot(300ms, [&] {
+        busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        QTest::mouseClick(Control<QPushButton>("Button4"), Qt::LeftButton);  // swallowed: no second operation
+        QTest::keyClicks(Control<QLineEdit>("edit_AppKey"), QStringLiteral("typed"));
+    });
+    QTimer::singleShot(600ms, [&] { dialogAtHalf = ShownProgress() != nullptr; });
+    QTimer::singleShot(1400ms, [&] {
+        QProgressDialog* dialog = ShownProgress();
+        dialogLater = dialog != nullptr;
+        noTotal = dialog && dialog->maximum() == 0;
+    });
+    peer.ClearRequests();
+    Press("Button4");
+
+    EXPECT_GT(ticks, 20);  // the event loop ran throughout
+    EXPECT_TRUE(busyCursor);
+    EXPECT_FALSE(dialogAtHalf);
+    EXPECT_TRUE(dialogLater);
+    EXPECT_TRUE(noTotal);
+    EXPECT_EQ(peer.RequestCount(), 1u);
+    EXPECT_EQ(Text("edit_AppKey"), "key");
+    EXPECT_EQ(form->AccessToken, "T0K");
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("获取部门列表：\n{\"slow\":true}\n")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(ShownProgress(), nullptr);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(WindowTest, CancellingAJsonExchangeEndsItWithAMessage)
+{
+    WithToken();
+    peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), AnswerAfter(20s, Ok("{}"))});
+    QTimer::singleShot(1300ms, [] {
+        if (QProgressDialog* dialog = ShownProgress())
+            ClickCancel(dialog);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Press("Button7");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Failure);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("The exchange was cancelled by the user."));
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("big.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(256) << 20));
+    }
+    TlsPeer slow(PeerOptions{.readBody = false});  // never reads the body: the upload stops moving once buffers fill
+    Endpoint endpoint = PeerEndpoint(slow);
+    endpoint.stallTimeoutSeconds = 30;
+    RecordingDialogs uploadDialogs;
+    TForm1 window(endpoint, uploadDialogs);
+    window.show();
+    window.findChild<QLineEdit*>(QStringLiteral("edit_AppKey"))->setText(QStringLiteral("key"));
+    window.findChild<QLineEdit*>(QStringLiteral("edit_AppSecret"))->setText(QStringLiteral("secret"));
+    auto* mediaId = window.findChild<QLineEdit*>(QStringLiteral("edmedia_id"));
+    mediaId->setText(QStringLiteral("before"));
+    slow.Script({Answer(Ok(R"({"access_token":"T0K"})")),
+                 [](const RecordedRequest&, PeerConnection& c) { c.WaitForClientClose(30s); }});
+    uploadDialogs.fileAnswers.push_back(path);
+
+    qint64 shownMaximum = -1, shownValue = -1;
+    QTimer::singleShot(1200ms, [&] {
+        if (QProgressDialog* dialog = ShownProgress()) {
+            shownMaximum = dialog->maximum();
+            shownValue = dialog->value();
+            ClickCancel(dialog);
+        }
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button9")), Qt::LeftButton);
+
+    EXPECT_GT(shownMaximum, 256 * 1024 - 1);  // the total is known, in KiB
+    EXPECT_GE(shownValue, 0);
+    EXPECT_LT(shownValue, shownMaximum);
+    ASSERT_EQ(uploadDialogs.shown.size(), 1u);
+    EXPECT_EQ(uploadDialogs.shown[0].kind, RecordingDialogs::Kind::Message);
+    EXPECT_EQ(uploadDialogs.shown[0].text, QStringLiteral("The exchange was cancelled by the user."));
+    EXPECT_EQ(mediaId->text(), "before");
+    EXPECT_EQ(window.findChild<QPlainTextEdit*>(QStringLiteral("mmLogs"))->toPlainText(), "");
+}
+
+TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindow)
+{
+    WithToken();
+    peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), AnswerAfter(20s, Ok("{}"))});
+    QTimer::singleShot(300ms, [this] { form->close(); });
+    const auto start = std::chrono::steady_clock::now();
+    Press("Button4");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(Log(), "");
+}
+
+}  // namespace
