@@ -63,47 +63,13 @@ void AppendString(std::string& out, const std::string& s)
             ++i;
             continue;
         }
-        int need = 0;
-        char32_t cp = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        }
-        size_t j = i + 1;
-        bool ok = need > 0;
-        for (int k = 0; ok && k < need; ++k, ++j) {
-            if (j >= n || p[j] < lo || p[j] > hi) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (p[j] & 0x3F);
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        if (!ok) {
-            AppendUnit(out, 0xFFFD);
-            i = need > 0 ? j : i + 1;
-            continue;
-        }
-        i = j;
-        if (cp >= 0x10000) {
-            AppendEscape(out, 0xD800 + ((cp - 0x10000) >> 10));
-            AppendEscape(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+        const Utf8Sequence sequence = DecodeUtf8Sequence(p, n, i, true);
+        i += sequence.length;
+        if (sequence.codePoint >= 0x10000) {
+            AppendEscape(out, 0xD800 + ((sequence.codePoint - 0x10000) >> 10));
+            AppendEscape(out, 0xDC00 + ((sequence.codePoint - 0x10000) & 0x3FF));
         } else {
-            AppendUnit(out, cp);
+            AppendUnit(out, sequence.codePoint);
         }
     }
     out += '"';

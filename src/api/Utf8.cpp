@@ -106,50 +106,13 @@ QString DecodeUtf8(std::string_view bytes)
             i += 2;
             continue;
         }
-        int need;
-        unsigned char lo = 0x80, hi = 0xBF;
-        char32_t cp;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
+        const Utf8Sequence sequence = DecodeUtf8Sequence(s, n, i, false);
+        i += sequence.length;
+        if (sequence.codePoint >= 0x10000) {
+            *d++ = char16_t(0xD800 + ((sequence.codePoint - 0x10000) >> 10));
+            *d++ = char16_t(0xDC00 + ((sequence.codePoint - 0x10000) & 0x3FF));
         } else {
-            *d++ = 0xFFFD;
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            if (j >= n || s[j] < lo || s[j] > hi) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (s[j] & 0x3F);
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        i = j;  // an ill-formed sequence ends before the byte that broke it
-        if (!ok) {
-            *d++ = 0xFFFD;
-        } else if (cp >= 0x10000) {
-            *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            *d++ = char16_t(cp);
+            *d++ = char16_t(sequence.codePoint);
         }
     }
     out.truncate(d - start);
