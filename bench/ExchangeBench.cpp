@@ -95,13 +95,13 @@ int main()
            [&] { HttpPostJson(testCa, qurl, json); },
            [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), json.c_str()) == 200, "POST"); }, 1.05,
            "<= 1.05");
-    Figure(peer, "one GET exchange, new connection, " + tls + ", loopback: `HttpGetText` vs minimal libcurl loop",
-           [&] { HttpGetText(testCa, qurl, QString()); },
-           [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), nullptr) == 200, "GET"); }, 1.05, "<= 1.05");
     Figure(peer,
            "one GET exchange with the production trust setting (CAPATH " + production.caPath +
                " + test CA): `HttpGetText` vs minimal loop with only the test CA",
            [&] { HttpGetText(production, qurl, QString()); },
            [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), nullptr) == 200, "GET"); }, 1.2, "<= 1.2");
+    Figure(peer, "one GET exchange, new connection, " + tls + ", loopback: `HttpGetText` vs minimal libcurl loop",
+           [&] { HttpGetText(testCa, qurl, QString()); },
+           [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), nullptr) == 200, "GET"); }, 1.05, "<= 1.05");
     return 0;
 }

@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     }
     std::vector<double> timeRatios, memoryRatios, a, b, ma, mb;
     int failures = 0;
-    const int pairs = Bounded(20, 20, 120s, [&](int) {
+    Bounded(30, 20, 120s, [&](int) {
         const Launch ours = Run(corvina);
         const Launch reference = Run(bare);
         if (!ours.ok || !reference.ok) {
@@ -108,7 +108,6 @@ int main(int argc, char** argv)
     }
     const std::string count = " (" + std::to_string(timeRatios.size()) + " pairs" +
                               (failures ? ", " + std::to_string(failures) + " failed" : std::string()) + ")";
-    (void)pairs;
     const Spread time = SpreadOf(timeRatios);
     PrintRow("start-up to first paint of the full window, " + label + ": `corvina` vs bare Qt Widgets window",
              FormatSeconds(SpreadOf(a).median), FormatSeconds(SpreadOf(b).median), FormatSpread(time) + count,

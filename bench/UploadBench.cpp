@@ -144,13 +144,14 @@ int main(int argc, char** argv)
     }
 
     const std::vector<std::string> ours = {client, url, peer.CaFile(), large};
-    const std::vector<std::string> reference = {curl, "-sS", "-o", "/dev/null", "--cacert", peer.CaFile(),
-                                                "-F", "media=@" + large, url};
+    // -q: no ~/.curlrc; --noproxy: loopback only, whatever the environment says.
+    const std::vector<std::string> reference = {curl,         "-q", "-sS", "--noproxy", "*", "-o", "/dev/null", "--cacert",
+                                                peer.CaFile(), "-F", "media=@" + large, url};
     const std::vector<std::string> oursSmall = {client, url, peer.CaFile(), small};
 
     bool failed = !Run(ours).ok || !Run(reference).ok;  // warm-up, and a check that both sides work
     std::vector<double> ratios, a, b, cpuA, cpuB, growthLarge, growthSmall, growthDifference;
-    const int pairs = Bounded(7, 4, 100s, [&](int) {
+    Bounded(7, 4, 100s, [&](int) {
         const Outcome x = Run(ours);
         const Outcome y = Run(reference);
         const Outcome z = Run(oursSmall);
@@ -176,7 +177,6 @@ int main(int argc, char** argv)
     }
     const std::string count = " (" + std::to_string(ratios.size()) + " pairs" +
                               (failed ? ", some failed" : std::string()) + ")";
-    (void)pairs;
     const Spread ratio = SpreadOf(ratios);
     PrintRow(kThroughputFigure,
              Rate(double(kLarge), SpreadOf(a).median) + ", client CPU " + FormatSeconds(SpreadOf(cpuA).median),

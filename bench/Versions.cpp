@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -30,15 +31,25 @@ std::string FirstValue(const char* path, const std::string& key, char separator)
     return "unknown";
 }
 
+// As nproc counts: the processors this process may run on.
+long UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 }  // namespace
 
 int main()
 {
     const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-    std::printf("Machine: %ld cores (nproc), CPU \"%s\", %s.\n", sysconf(_SC_NPROCESSORS_ONLN),
+    std::printf("Machine: %ld cores (nproc), CPU \"%s\", %s.\n", UsableCores(),
                 FirstValue("/proc/cpuinfo", "model name", ':').c_str(),
                 FirstValue("/etc/os-release", "PRETTY_NAME", '=').c_str());
-    std::printf("Versions: libcurl %s (%s), OpenSSL %s, Qt %s, %s %s.\n", curl->version, curl->ssl_version,
-                OpenSSL_version(OPENSSL_VERSION), qVersion(), CORVINA_BENCH_COMPILER, __VERSION__);
+    std::printf("Versions: libcurl %s (%s), %s, Qt %s, compiler %s.\n", curl->version, curl->ssl_version,
+                OpenSSL_version(OPENSSL_VERSION), qVersion(), CORVINA_BENCH_COMPILER);
     return 0;
 }

@@ -110,8 +110,11 @@ void ReadRegistry(const std::string& path, std::unordered_map<std::string, std::
         std::string type, extension;
         if (!(words >> type) || !IsUsableType(type))
             continue;
-        while (words >> extension)
-            registered.emplace("." + AsciiLower(extension), type);  // the first line naming an extension wins
+        while (words >> extension) {
+            std::string key = AsciiLower(extension);
+            key.insert(key.begin(), '.');
+            registered.emplace(std::move(key), type);  // the first line naming an extension wins
+        }
     }
     for (auto& [extension, type] : registered)
         types[extension] = std::move(type);

@@ -242,7 +242,7 @@ TEST(TlsPeerTest, ScriptedHandlersRunInOrderAndResetIsSeen)
     std::vector<RecordedRequest> requests = peer.Requests();
     ASSERT_EQ(requests.size(), 4u);
     for (size_t i = 0; i < requests.size(); ++i)
-        EXPECT_EQ(requests[i].target, "/" + std::to_string(i + 1));
+        EXPECT_EQ(requests[i].target, std::string("/").append(std::to_string(i + 1)));
 }
 
 TEST(TlsPeerTest, EarlyReplyToUnreadBodyReachesClient)
