@@ -6,11 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDir>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGlyphRun>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -501,39 +499,6 @@ TEST_F(WindowLayoutTest, ChineseTextIsDrawnInASimplifiedChineseFace)
             const QString family = run.rawFont().familyName();
             EXPECT_TRUE(simplifiedChinese.contains(family)) << family.toStdString();
         }
-    }
-}
-
-// Not a check: pictures of every page for a person to look at.
-TEST_F(WindowLayoutTest, ScreenshotsOfEveryPage)
-{
-    ShowWindow();
-    const QString folder = qEnvironmentVariableIsEmpty("CORVINA_SCREENSHOT_DIR")
-                               ? QDir::currentPath()
-                               : qEnvironmentVariable("CORVINA_SCREENSHOT_DIR");
-    ASSERT_TRUE(QDir().mkpath(folder));
-
-    struct Shot {
-        const char* outer;
-        const char* inner;
-        const char* file;
-    };
-    const Shot shots[] = {
-        {"TabSheet1", nullptr, "window-1-contacts.png"},
-        {"TabSheet4", "TabSheet6", "window-2-chat-create.png"},
-        {"TabSheet4", "TabSheet7", "window-2-chat-update.png"},
-        {"TabSheet4", "TabSheet8", "window-2-chat-lookup.png"},
-        {"TabSheet3", nullptr, "window-3-messages.png"},
-        {"TabSheet2", nullptr, "window-4-attendance.png"},
-    };
-    for (const Shot& shot : shots) {
-        Find<QTabWidget>("PageControl1")->setCurrentWidget(Find(shot.outer));
-        if (shot.inner)
-            Find<QTabWidget>("PageControl2")->setCurrentWidget(Find(shot.inner));
-        const QImage image = window.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        const QString path = QDir(folder).filePath(QString::fromLatin1(shot.file));
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 }
 

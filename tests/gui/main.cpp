@@ -21,8 +21,6 @@ int main(int argc, char** argv)
     qputenv("HOME", home);
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         qunsetenv(variable);
-    if (qEnvironmentVariableIsEmpty("CORVINA_SCREENSHOT_DIR"))
-        qputenv("CORVINA_SCREENSHOT_DIR", CORVINA_SCREENSHOT_DIR);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
