@@ -6,9 +6,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" | tee -a "$log"
 
-scripts/sanitize.sh --output-on-failure -j "$jobs"
-scripts/fuzz.sh 20
+scripts/sanitize.sh --output-on-failure -j "$jobs" | tee -a "$log"
+scripts/fuzz.sh 20 | tee -a "$log"
+
+# One closing line for the three stages; any failure has already ended the script.
+tests=0
+for count in $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"); do
+    tests=$((tests + count))
+done
+fuzzers=$(grep -c ', no finding$' "$log" || true)
+echo "all: $((tests + fuzzers)) passed, 0 failed"
