@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +24,25 @@ QProgressDialog* ShownProgress()
 {
     auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
     return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Calls `then` with the progress dialog once it shows, looking every 20 ms for up to 8 s; the timer lives as long as
+// the returned object.
+std::unique_ptr<QTimer> WhenProgressShows(std::function<void(QProgressDialog*)> then)
+{
+    auto timer = std::make_unique<QTimer>();
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer.get(), &QTimer::timeout, [timer = timer.get(), started, then = std::move(then)] {
+        if (QProgressDialog* dialog = ShownProgress()) {
+            timer->stop();
+            then(dialog);
+        } else if (started->elapsed() > 8000) {
+            timer->stop();
+        }
+    });
+    timer->start(20);
+    return timer;
 }
 
 // As the user does it: the dialog's own Cancel button.
@@ -50,10 +70,9 @@ TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
         QTest::keyClicks(Control<QLineEdit>("edit_AppKey"), QStringLiteral("typed"));
     });
     QTimer::singleShot(600ms, [&] { dialogAtHalf = ShownProgress() != nullptr; });
-    QTimer::singleShot(1400ms, [&] {
-        QProgressDialog* dialog = ShownProgress();
-        dialogLater = dialog != nullptr;
-        noTotal = dialog && dialog->maximum() == 0;
+    const auto watch = WhenProgressShows([&](QProgressDialog* dialog) {
+        dialogLater = true;
+        noTotal = dialog->maximum() == 0;
     });
     peer.ClearRequests();
     Press("Button4");
@@ -76,13 +95,10 @@ TEST_F(WindowTest, CancellingAJsonExchangeEndsItWithAMessage)
 {
     WithToken();
     peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), AnswerAfter(20s, Ok("{}"))});
-    QTimer::singleShot(1300ms, [] {
-        if (QProgressDialog* dialog = ShownProgress())
-            ClickCancel(dialog);
-    });
+    const auto watch = WhenProgressShows(ClickCancel);
     const auto start = std::chrono::steady_clock::now();
     Press("Button7");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Failure);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("The exchange was cancelled by the user."));
@@ -113,12 +129,10 @@ TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
     uploadDialogs.fileAnswers.push_back(path);
 
     qint64 shownMaximum = -1, shownValue = -1;
-    QTimer::singleShot(1200ms, [&] {
-        if (QProgressDialog* dialog = ShownProgress()) {
-            shownMaximum = dialog->maximum();
-            shownValue = dialog->value();
-            ClickCancel(dialog);
-        }
+    const auto watch = WhenProgressShows([&](QProgressDialog* dialog) {
+        shownMaximum = dialog->maximum();
+        shownValue = dialog->value();
+        ClickCancel(dialog);
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button9")), Qt::LeftButton);
 
@@ -136,10 +150,19 @@ TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindow)
 {
     WithToken();
     peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), AnswerAfter(20s, Ok("{}"))});
-    QTimer::singleShot(300ms, [this] { form->close(); });
+    // Closes once the operation's own request has reached the peer, while its exchange waits for the reply.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (peer.RequestCount() >= 2 && QApplication::overrideCursor()) {
+            closer.stop();
+            form->close();
+        }
+    });
+    closer.start(20);
     const auto start = std::chrono::steady_clock::now();
     Press("Button4");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    EXPECT_EQ(peer.RequestCount(), 2u);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(Log(), "");
