@@ -40,11 +40,11 @@ void WriteFile(const QByteArray& path, std::string_view bytes)
 std::string ReadAll(FilePartBody& body, std::string_view sizes, bool& failed)
 {
     std::string out;
-    std::string buffer(512 * 1024 + 1, '\0');
+    std::string buffer(512 * 1024, '\0');  // the largest piece the transport asks for
     failed = false;
     for (size_t k = 0;; ++k) {
         const unsigned char seed = sizes.empty() ? 0xFF : static_cast<unsigned char>(sizes[k % sizes.size()]);
-        const size_t capacity = seed == 0xFF ? buffer.size() - 1 : 1 + seed % 97;
+        const size_t capacity = seed == 0xFF ? buffer.size() : 1 + seed % 97;
         size_t n = 0;
         try {
             n = body.Read(buffer.data(), capacity);
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-// The input: its first byte chooses what happens to the file after it was opened (bit 0: it shrinks, bit 1: it
-// grows) and the sizes of the pieces read; then the file name up to a line feed; then the file's bytes.
+// The input: a first byte that chooses what happens to the file after it was opened (bit 0: it shrinks, bit 1: it
+// grows); the file name up to a line feed; the file's bytes, whose first eight also give the sizes of the pieces read.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view input = BytesOf(data, size);

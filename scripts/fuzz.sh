@@ -14,12 +14,17 @@ fi
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz
 
-export ASAN_OPTIONS=detect_leaks=1
+# A quarantine of 64 MiB instead of 256: freed memory held back for use-after-free checks otherwise takes an eighth
+# of libFuzzer's 2 GiB limit on its own.
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 failed=()
 for binary in build-fuzz/fuzz_*; do
-    [ -d "fuzz/corpus/${binary#build-fuzz/fuzz_}" ] || { echo "$binary has no seed corpus" >&2; failed+=("$binary"); }
+    if [ -f "$binary" ] && [ -x "$binary" ] && [ ! -d "fuzz/corpus/${binary#build-fuzz/fuzz_}" ]; then
+        echo "$binary has no seed corpus" >&2
+        failed+=("$binary")
+    fi
 done
 for seeds in fuzz/corpus/*/; do
     name=$(basename "$seeds")
