@@ -35,6 +35,16 @@ double StatusBytes(const char* field);
 // Makes VmHWM start again from the current RSS.
 bool ResetPeakRss();
 
+// A program run to its end with its standard output captured (and its standard error discarded, when asked).
+struct ChildRun {
+    bool succeeded = false;                       // started, and exited with status 0
+    std::string output;                           // its standard output
+    std::chrono::steady_clock::time_point start;  // just before the exec
+    double seconds = 0;                           // from the exec to its exit
+    double cpuSeconds = 0;                        // user and system time
+};
+ChildRun RunChild(const std::vector<std::string>& command, bool discardStandardError = false);
+
 inline double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Runs `body` until `count` runs are done or `budget` has passed, whichever comes first, but at least `minimum` times.

@@ -3,18 +3,11 @@
 // the exec. Also the peak RSS at that moment.
 #include "BenchSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
-extern char** environ;
 
 namespace {
 
@@ -26,44 +19,17 @@ struct Launch {
     double peakBytes = 0; // VmHWM then
 };
 
-long long MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
+// The probe prints the monotonic clock at the end of the first paint; steady_clock is that clock here.
 Launch Run(const std::string& program)
 {
     Launch launch;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return launch;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = -1;
-    const long long start = MonotonicNs();
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return launch;
-    }
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const ChildRun run = RunChild({program}, true);
     long long paint = 0;
     long hwmKiB = 0, rssKiB = 0;
-    if (std::sscanf(text.c_str(), "first-paint %lld %ld %ld", &paint, &hwmKiB, &rssKiB) == 3 && WIFEXITED(status)) {
+    if (run.succeeded &&
+        std::sscanf(run.output.c_str(), "first-paint %lld %ld %ld", &paint, &hwmKiB, &rssKiB) == 3) {
+        const long long start =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(run.start.time_since_epoch()).count();
         launch.ok = true;
         launch.seconds = double(paint - start) / 1e9;
         launch.peakBytes = double(hwmKiB) * 1024;

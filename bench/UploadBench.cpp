@@ -6,9 +6,6 @@
 #include "support/TlsPeer.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +14,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -55,51 +51,8 @@ bool WriteDataFile(const std::string& path, std::int64_t size)
     return true;
 }
 
-struct Outcome {
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    std::string output;
-};
-
-Outcome Run(const std::vector<std::string>& command)
-{
-    Outcome outcome;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return outcome;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<char*> argv;
-    for (const std::string& argument : command)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const auto start = Clock::now();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return outcome;
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        outcome.output.append(buffer, size_t(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    outcome.seconds = Seconds(Clock::now() - start);
-    outcome.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return outcome;
-}
-
 // Peak RSS during the upload minus RSS before it, as the client reported them.
-double MemoryGrowth(const Outcome& outcome)
+double MemoryGrowth(const ChildRun& outcome)
 {
     double before = 0, peak = 0;
     if (std::sscanf(outcome.output.c_str(), "rss-before %lf peak-during %lf", &before, &peak) != 2)
@@ -149,14 +102,14 @@ int main(int argc, char** argv)
                                                 peer.CaFile(), "-F", "media=@" + large, url};
     const std::vector<std::string> oursSmall = {client, url, peer.CaFile(), small};
 
-    bool failed = !Run(ours).ok || !Run(reference).ok;  // warm-up, and a check that both sides work
+    bool failed = !RunChild(ours).succeeded || !RunChild(reference).succeeded;  // warm-up, and a check that both sides work
     std::vector<double> ratios, a, b, cpuA, cpuB, growthLarge, growthSmall, growthDifference;
     Bounded(7, 4, 100s, [&](int) {
-        const Outcome x = Run(ours);
-        const Outcome y = Run(reference);
-        const Outcome z = Run(oursSmall);
+        const ChildRun x = RunChild(ours);
+        const ChildRun y = RunChild(reference);
+        const ChildRun z = RunChild(oursSmall);
         peer.ClearRequests();
-        if (!x.ok || !y.ok || !z.ok) {
+        if (!x.succeeded || !y.succeeded || !z.succeeded) {
             failed = true;
             return;
         }
