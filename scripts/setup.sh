@@ -11,7 +11,7 @@ packages=(
     clang libclang-rt-14-dev            # the fuzzers: clang only recommends the runtime that holds libFuzzer
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
-    dpkg-dev desktop-file-utils appstream   # the Debian package: its dependencies, and checks of the desktop files
+    dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
 )
 
 missing=()

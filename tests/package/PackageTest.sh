@@ -21,7 +21,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli readelf; do
+for tool in dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli readelf od; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing; scripts/setup.sh installs it" >&2; exit 1; }
 done
 
