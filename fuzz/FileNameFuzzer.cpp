@@ -2,7 +2,7 @@
 // otherwise RFC 2047 encoded-words of at most 75 characters, each of whole UTF-8 characters, that a receiver decodes
 // back to the name.
 #include "FuzzSupport.h"
-#include "api/MultipartUpload.h"
+#include "api/PartHeader.h"
 #include "api/Utf8.h"
 
 #include <QByteArray>

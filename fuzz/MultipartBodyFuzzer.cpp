@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 #include "api/ExchangeError.h"
 #include "api/MultipartUpload.h"
+#include "api/PartHeader.h"
 
 #include <QFile>
 

@@ -1,4 +1,7 @@
+// The extension-to-media-type table of the upload: built-in rows under the system's registry.
 #include "api/MediaTypes.h"
+
+#include "api/AsciiText.h"
 
 #include <algorithm>
 #include <fstream>
@@ -82,13 +85,6 @@ constexpr Row kBuiltInRows[] = {
 };
 
 constexpr const char* kUnknownType = "application/octet-stream";
-
-std::string AsciiLower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return text;
-}
 
 // The type goes into the part header as it is, so only printable ASCII with a "/" in it is taken.
 bool IsUsableType(const std::string& type)

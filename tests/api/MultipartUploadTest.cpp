@@ -3,6 +3,7 @@
 #include "api/ExchangeError.h"
 #include "api/MediaTypes.h"
 #include "api/MultipartUpload.h"
+#include "api/PartHeader.h"
 #include "support/PeerEndpoint.h"
 
 #include <QFile>

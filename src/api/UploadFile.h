@@ -1,0 +1,44 @@
+// The file of an upload, guarded while it is read: only a regular file, held open under a read lock, and any change
+// to it while it is sent is a failure rather than a body that is not the file.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+// Owns one open file descriptor and closes it.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class UploadFile {
+public:
+    // Opens the file; throws ExchangeError "Cannot open file "<path>". <reason>" when it cannot, when it is no
+    // regular file, or when another program holds a write lock on it.
+    explicit UploadFile(const QString& path);
+
+    // The size when it was opened; every read is measured against it.
+    std::int64_t Size() const { return size_; }
+
+    // Reads up to `capacity` bytes at `offset` < Size(), at least one; throws ExchangeError when the file cannot be
+    // read or ends before Size().
+    size_t ReadAt(char* buffer, size_t capacity, std::int64_t offset) const;
+
+    // Throws ExchangeError when the file has grown, shrunk or been written to since it was opened.
+    void CheckUnchanged() const;
+
+private:
+    QString path_;
+    FileDescriptor fd_;
+    std::int64_t size_ = 0;
+    std::int64_t modifiedSeconds_ = 0;
+    long modifiedNanoseconds_ = 0;
+};
