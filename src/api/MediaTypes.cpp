@@ -14,8 +14,9 @@ struct Row {
     const char* type;
 };
 
-// Servers that know only the older names expect ".png" as "image/x-png" and ".ico" as "image/x-icon"; ".tiff" has
-// no row of its own.
+// The tool's long-standing rows, older names among them (".png" as "image/x-png", ".ico" as "image/x-icon", ".tif" as
+// "image/x-tiff", no row for ".tiff"). They only fill the gaps of the system's registry, whose rows win: Debian's
+// /etc/mime.types lists all four, so there an upload sends "image/png", "image/vnd.microsoft.icon" and "image/tiff".
 constexpr Row kBuiltInRows[] = {
     // audio
     {".aac", "audio/aac"},
