@@ -74,11 +74,11 @@ QString DecodeUtf8(std::string_view bytes)
             // output has room for one unit per input byte, and the units past the run are written again.
 #if defined(__SSE2__)
             while (i + 16 <= n) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
                 const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
-                const unsigned nonAscii = unsigned(_mm_movemask_epi8(bytes));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(chunk, zero));
+                const unsigned nonAscii = unsigned(_mm_movemask_epi8(chunk));
                 const unsigned run = nonAscii ? unsigned(__builtin_ctz(nonAscii)) : 16u;
                 i += run;
                 d += run;
