@@ -1,6 +1,9 @@
+// The production endpoint: the address fixed at build time and the system's trusted roots.
 #include "api/Endpoint.h"
 
-const char* const ApiBaseUrl = CORVINA_API_BASE_URL;
+#include "ConfiguredBaseUrl.h"
+
+const char* const ApiBaseUrl = kConfiguredBaseUrl;
 
 Endpoint Endpoint::Production()
 {
