@@ -9,8 +9,6 @@
 #include <QScreen>
 #include <QString>
 
-#include <csignal>
-
 namespace {
 
 // Drawn from corvina.svg; bitmaps, because Qt draws SVG only where its svg plug-ins are installed.
@@ -31,9 +29,6 @@ QIcon ApplicationIcon()
 
 int main(int argc, char* argv[])
 {
-    // A peer that closes the connection while a request is being written must fail that exchange, not end the
-    // process.
-    std::signal(SIGPIPE, SIG_IGN);
     // The icons live in the window's static library, whose resources the linker would otherwise drop.
     Q_INIT_RESOURCE(corvina);
 
