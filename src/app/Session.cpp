@@ -70,6 +70,5 @@ bool TForm1::EnsureAccessToken()
 
 void TForm1::AppendLogEntry(const QString& header, const QString& body)
 {
-    // One item: the pane breaks lines at CR LF, LF and CR, and the entry's closing CR LF leaves an empty line after it.
-    mmLogs->appendPlainText(header + body + QStringLiteral("\r\n"));
+    mmLogs->AppendEntry(header, body);
 }

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStringList>
-#include <QTextOption>
 
 #include <limits>
 #include <utility>
@@ -72,9 +71,6 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
-    // Replies are compact JSON, often one line of megabytes; breaking only at word boundaries lays out such a line in
-    // quadratic time (minutes for a 1 MiB token), breaking anywhere in about half a second.
-    mmLogs->setWordWrapMode(QTextOption::WrapAnywhere);
 
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);

@@ -7,7 +7,6 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QMap>
-#include <QPlainTextEdit>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -35,7 +34,7 @@ std::optional<QAccessible::Role> RoleOfKind(const QWidget* widget)
         return QAccessible::ComboBox;
     if (qobject_cast<const QAbstractSpinBox*>(widget))  // the date-time pickers
         return QAccessible::SpinBox;
-    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const LogView*>(widget))
         return QAccessible::EditableText;
     if (qobject_cast<const QAbstractButton*>(widget))
         return QAccessible::Button;
@@ -167,7 +166,7 @@ TEST_F(AccessibilityTest, NamesAreUniqueOnTheirPageAndSayWhatTheCaptionSays)
             if (drawn != usual) {
                 EXPECT_FALSE(description.isEmpty()) << "its label is drawn in " << Utf8(drawn.name());
             }
-        } else if (!qobject_cast<QPlainTextEdit*>(control.widget)) {
+        } else if (!qobject_cast<LogView*>(control.widget)) {
             ADD_FAILURE() << "no label names it";
         }
         if (name != caption) {

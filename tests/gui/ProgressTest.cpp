@@ -143,7 +143,7 @@ TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
     EXPECT_EQ(uploadDialogs.shown[0].kind, RecordingDialogs::Kind::Message);
     EXPECT_EQ(uploadDialogs.shown[0].text, QStringLiteral("The exchange was cancelled by the user."));
     EXPECT_EQ(mediaId->text(), "before");
-    EXPECT_EQ(window.findChild<QPlainTextEdit*>(QStringLiteral("mmLogs"))->toPlainText(), "");
+    EXPECT_EQ(window.findChild<LogView*>(QStringLiteral("mmLogs"))->Text(), "");
 }
 
 TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindow)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "TForm1.h"
+#include "app/LogView.h"
 #include "app/UserDialogs.h"
 #include "support/PeerEndpoint.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -74,7 +74,12 @@ protected:
     void Type(const char* edit, const QString& text) const { Control<QLineEdit>(edit)->setText(text); }
     QString Text(const char* edit) const { return Control<QLineEdit>(edit)->text(); }
     void Pick(const char* combo, int index) const { Control<QComboBox>(combo)->setCurrentIndex(index); }
-    QString Log() const { return Control<QPlainTextEdit>("mmLogs")->toPlainText(); }
+    // The log's text with each line break (CR LF, LF or a lone CR) written as one LF.
+    QString Log() const
+    {
+        QString text = Control<LogView>("mmLogs")->Text();
+        return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    }
 
     // Brings the button's pages to the front, as a user would, and clicks it.
     void Press(const char* button) const

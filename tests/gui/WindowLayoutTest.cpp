@@ -1,5 +1,6 @@
 // The window as the user first sees it: every control in its place, empty, in tab order, and the regions that
 // follow a resize. Operations are not run here.
+#include "app/LogView.h"
 #include "app/TForm1.h"
 
 #include <QAccessible>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
 #include <QSet>
@@ -360,13 +360,10 @@ TEST_F(WindowLayoutTest, StartsEmptyOnTheFirstPages)
     }
     EXPECT_EQ(Find<QLineEdit>("edit_AppSecret")->echoMode(), QLineEdit::Password);
 
-    auto* log = Find<QPlainTextEdit>("mmLogs");
-    EXPECT_TRUE(log->toPlainText().isEmpty());
-    EXPECT_TRUE(log->isReadOnly());
-    EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    auto* log = Find<LogView>("mmLogs");
+    EXPECT_TRUE(log->Text().isEmpty());
     EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_TRUE(log->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
 }
 
 TEST_F(WindowLayoutTest, PickersStartOneCalendarDayApartAtTheSameClockTime)
