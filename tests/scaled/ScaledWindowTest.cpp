@@ -198,6 +198,24 @@ TEST_F(ScaledWindowTest, NoCaptionIsCutOff)
     }
 }
 
+// The log with replies in it: a short one, one that wraps over several lines, and bytes that were not UTF-8.
+TEST_F(ScaledWindowTest, TheLogIsDrawnAtTheScaleOfTheRun)
+{
+    Show(kPages[0]);
+    window.AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0,\"errmsg\":\"ok\"}"));
+    QString users = QStringLiteral(R"({"errcode":0,"errmsg":"ok","hasMore":false,"userlist":[)");
+    for (int i = 0; i < 12; ++i)
+        users += QStringLiteral(R"(%1{"userid":"manager%2","name":"张伟%3"})").arg(i ? "," : "").arg(i * 7919).arg(i);
+    window.AppendLogEntry(QStringLiteral("获取部门用户：\r\n"), users + QStringLiteral("]}"));
+    window.AppendLogEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("\uFFFD\uFFFD{\"chatid\":\"chat\uFFFD\"}"));
+    QCoreApplication::processEvents();
+    const QString folder =
+        QDir(qEnvironmentVariable("CORVINA_SCREENSHOT_DIR")).filePath(QStringLiteral("scale-%1").arg(Scale()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QImage image = window.grab().toImage();
+    EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("window-5-log.png"))));
+}
+
 // A character that no installed font has is drawn as an empty box.
 TEST_F(ScaledWindowTest, EveryCharacterOfEveryCaptionHasAGlyph)
 {

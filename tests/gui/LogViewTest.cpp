@@ -1,0 +1,194 @@
+// The log pane on its own: exact text, lines broken at the pane's width, selection, copy, keys and what a screen
+// reader reads through the accessible text interface.
+#include "app/LogView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class LogViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view.resize(360, 210);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    // The text the pane must hold after the given entries: each item closed by CR LF, items on lines of their own.
+    static QString Expected(const std::vector<std::pair<QString, QString>>& entries)
+    {
+        QStringList items;
+        for (const auto& [header, body] : entries)
+            items.append(header + body + QStringLiteral("\r\n"));
+        return items.join(QStringLiteral("\r\n"));
+    }
+
+    LogView view;
+};
+
+TEST_F(LogViewTest, HoldsExactlyTheTextAppended)
+{
+    const std::pair<QString, QString> entries[] = {
+        {QStringLiteral("ascii：\r\n"), QStringLiteral(R"({"errcode":0,"errmsg":"ok"})")},
+        {QStringLiteral("获取部门列表：\r\n"), QStringLiteral(R"({"name":"张伟","dept":"研发部"})")},
+        {QStringLiteral("replacement:\r\n"), QStringLiteral("a\uFFFD\uFFFDb")},
+        {QStringLiteral("breaks:\r\n"), QStringLiteral("crlf\r\nlf\nlone cr\rcr cr lf\r\r\nend")},
+        {QStringLiteral("astral:\r\n"), QString::fromUtf8("\xF0\x9F\x98\x80 \xF0\xA0\x80\x80")},
+        {QStringLiteral("nul and tab:\r\n"), QStringView(u"x\0y\tz", 5).toString()},
+        {QStringLiteral("empty:\r\n"), QString()},
+        {QStringLiteral("long:\r\n"), QString(16 << 20, u'q')},
+    };
+    std::vector<std::pair<QString, QString>> appended;
+    for (const auto& entry : entries) {
+        view.AppendEntry(entry.first, entry.second);
+        appended.push_back(entry);
+        ASSERT_EQ(view.Text(), Expected(appended)) << entry.first.toStdString();
+    }
+    ASSERT_EQ(view.Entries().size(), std::size(entries));
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        const LogView::Entry& e = view.Entries()[i];
+        EXPECT_EQ(view.Text().mid(e.start, e.headerLength), entries[i].first);
+        EXPECT_EQ(view.Text().mid(e.start + e.headerLength, e.bodyLength), entries[i].second);
+        EXPECT_EQ(view.EntryAt(e.start + e.headerLength), static_cast<int>(i));
+    }
+
+    view.SelectAll();
+    view.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), view.Text());
+}
+
+// Every line holds as many characters as fit the width, and a character more would not fit.
+TEST_F(LogViewTest, BreaksLinesAnywhereAtThePanesWidth)
+{
+    QString body;
+    for (int i = 0; i < 200; ++i)
+        body += QStringLiteral("{\"userid\":\"m%1\",\"name\":\"张伟%1\"},\uFFFD").arg(i * 7919);
+    view.AppendEntry(QStringLiteral("获取部门用户：\r\n"), body + QStringLiteral("\nshort\r\rafter an empty line"));
+
+    for (int width : {360, 251, 97, 640}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 210);
+        const qreal available = view.viewport()->width() - 8;
+        const QFontMetricsF metrics(view.font());
+        QString rebuilt;
+        for (int line = 0; line < view.VisualLineCount(); ++line) {
+            const qsizetype start = view.LineStart(line);
+            const qsizetype end = view.LineContentEnd(line);
+            const QString text = view.Text().mid(start, end - start);
+            qreal sum = 0;
+            for (QChar c : text)
+                sum += metrics.horizontalAdvance(c);
+            EXPECT_LE(sum, available + 0.5) << line;
+            const bool soft = line + 1 < view.VisualLineCount() && view.LineStart(line + 1) == end;
+            if (soft) {
+                EXPECT_GT(sum + metrics.horizontalAdvance(view.Text()[end]), available - 0.5) << line;
+            }
+            rebuilt += view.Text().mid(start, (line + 1 < view.VisualLineCount() ? view.LineStart(line + 1)
+                                                                                  : view.Text().size()) -
+                                                  start);
+        }
+        EXPECT_EQ(rebuilt, view.Text());
+        EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    }
+}
+
+TEST_F(LogViewTest, MouseAndKeysSelectAcrossEntriesAndCopyTheExactText)
+{
+    view.AppendEntry(QStringLiteral("a：\r\n"), QStringLiteral("first"));
+    view.AppendEntry(QStringLiteral("b：\r\n"), QStringLiteral("second"));
+    const qsizetype from = view.Text().indexOf(QLatin1String("irst"));
+    const qsizetype to = view.Text().indexOf(QLatin1String("cond"));
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CharacterRect(from).center().toPoint() -
+                                                              QPoint(int(view.CharacterRect(from).width() / 2), 0));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      view.CharacterRect(to).topLeft().toPoint() + QPoint(0, 2));
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("irst\r\n\r\nb：\r\nse"));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("irst\r\n\r\nb：\r\nse"));
+
+    // A line break of two characters is one step of the caret.
+    view.SetSelection(to, to);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("：\r\nse"));
+
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.SelectedText(), view.Text());
+}
+
+TEST_F(LogViewTest, KeysScrollByPagesAndToEitherEnd)
+{
+    for (int i = 0; i < 40; ++i)
+        view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"entry\":%1}").arg(i));
+    QScrollBar* bar = view.verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view.CursorPosition(), 0);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), view.VisibleLineCount());
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(view.CursorPosition(), view.Text().size());
+
+    // An append shows the end again.
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{}"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(LogViewTest, AScreenReaderReadsTheSameTextCaretAndSelection)
+{
+    view.setAccessibleName(QStringLiteral("Log"));
+    view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"name\":\"张伟\"}\uFFFD\rtail"));
+    view.AppendEntry(QStringLiteral("b：\r\n"), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Log"));
+    EXPECT_TRUE(accessible->state().readOnly);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+
+    EXPECT_EQ(text->characterCount(), view.Text().size());
+    EXPECT_EQ(text->text(0, text->characterCount()), view.Text());
+    EXPECT_EQ(text->text(7, 12), view.Text().mid(7, 5));
+
+    text->setSelection(0, 9, 20);
+    EXPECT_EQ(view.SelectedText(), view.Text().mid(9, 11));
+    int start = -1, end = -1;
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(9, 20));
+    EXPECT_EQ(text->cursorPosition(), 20);
+    text->setCursorPosition(3);
+    EXPECT_EQ(text->selectionCount(), 0);
+    EXPECT_EQ(view.CursorPosition(), 3);
+
+    // A character is a code point, a line what the pane shows on one row, with its line break.
+    const int astral = static_cast<int>(view.Text().size()) - 4;
+    EXPECT_EQ(text->textAtOffset(astral, QAccessible::CharBoundary, &start, &end), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(text->textAtOffset(2, QAccessible::LineBoundary, &start, &end), QStringLiteral("获取部门列表：\r\n"));
+    EXPECT_EQ(text->textAfterOffset(2, QAccessible::LineBoundary, &start, &end).left(8), QStringLiteral("{\"name\":"));
+    EXPECT_EQ(text->textAtOffset(12, QAccessible::WordBoundary, &start, &end), QStringLiteral("name"));
+
+    const QRect rect = text->characterRect(9);
+    EXPECT_EQ(text->offsetAtPoint(rect.center()), 9);
+}
+
+}  // namespace
