@@ -1,4 +1,5 @@
 #include "app/QtUserDialogs.h"
+#include "app/Startup.h"
 #include "app/TForm1.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
+
+#include <cstdio>
 
 namespace {
 
@@ -29,6 +32,13 @@ QIcon ApplicationIcon()
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1)
+        return RunCommandLine(argc, argv);
+    if (const QString missing = MissingDisplay(); !missing.isEmpty()) {
+        std::fprintf(stderr, "corvina: %s\n", qPrintable(missing));
+        return 1;
+    }
+    KeepSessionBusFromAutolaunching();
     // The icons live in the window's static library, whose resources the linker would otherwise drop.
     Q_INIT_RESOURCE(corvina);
 

@@ -1,0 +1,176 @@
+// The program before its window: the command line, a missing display, a missing session bus. Each case runs the
+// real program, or the start-up probe, in a process of its own.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// The environment of a user with no display at all.
+QProcessEnvironment WithoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(variable));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+struct Ended {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Ended RunProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(CommandLine, AnswersWithoutADisplayAndNeverOpensTheWindow)
+{
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* out;  // the whole of stdout, or with a trailing "..." its start
+        const char* err;
+    } cases[] = {
+        {{"--version"}, 0, "corvina " CORVINA_VERSION "\n", ""},
+        {{"-v"}, 0, "corvina " CORVINA_VERSION "\n", ""},
+        {{"--help"}, 0, "Usage: ...", ""},
+        {{"-h"}, 0, "Usage: ...", ""},
+        {{"--frobnicate"}, 1, "", "corvina: Unknown option 'frobnicate'.\nTry 'corvina --help'.\n"},
+        // Qt's own options are no back door to run-time configuration.
+        {{"-platform", "offscreen"}, 1, "", "corvina: Unknown option 'platform'.\nTry 'corvina --help'.\n"},
+        {{"file.png"}, 1, "", "corvina: unexpected argument 'file.png'\nTry 'corvina --help'.\n"},
+        // Without arguments it would open the window, and there is no display to open it on.
+        {{}, 1, "", "corvina: cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const Ended run = RunProgram(QStringLiteral(CORVINA_PROGRAM), c.arguments, WithoutDisplay());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const QString out = QString::fromUtf8(c.out);
+        if (out.endsWith(QLatin1String("...")))
+            EXPECT_TRUE(run.out.startsWith(out.chopped(3))) << run.out.toStdString();
+        else
+            EXPECT_EQ(run.out.toStdString(), c.out);
+        EXPECT_EQ(run.err.toStdString(), c.err);
+    }
+
+    const Ended help = RunProgram(QStringLiteral(CORVINA_PROGRAM), {QStringLiteral("--help")}, WithoutDisplay());
+    for (const char* option : {"-h, --help", "-v, --version"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+}
+
+TEST(CommandLine, AnXcbPlatformWithoutDisplayFailsInOneLine)
+{
+    QProcessEnvironment environment = WithoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const Ended run = RunProgram(QStringLiteral(CORVINA_PROGRAM), {}, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.toStdString(), "corvina: cannot open a display (DISPLAY is unset)\n");
+}
+
+// An X server of the test's own, on a display number it picks itself.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1280x800x24")});
+        // The server writes its display number once it accepts clients.
+        server_.waitForStarted(30000);
+        while (server_.state() == QProcess::Running && !server_.canReadLine())
+            server_.waitForReadyRead(30000);
+        display_ = QString::fromLatin1(server_.readLine()).trimmed();
+    }
+    ~Xvfb()
+    {
+        server_.terminate();
+        server_.waitForFinished(30000);
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    QString Display() const { return display_.isEmpty() ? QString() : u':' + display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+QStringList EverythingUnder(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+TEST(SessionBus, ARunUnderXWithoutASessionBusWritesNoFile)
+{
+    const Xvfb x;
+    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start; scripts/setup.sh installs it";
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool busFileWritten;
+    } cases[] = {
+        {"the program's start-up", {}, false},
+        // The same environment does catch the file that libdbus writes when nothing stops it.
+        {"a bare start-up", {QStringLiteral("--bare")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString home = root.filePath(QStringLiteral("home"));
+        const QString runtime = root.filePath(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QProcessEnvironment environment = WithoutDisplay();
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("DISPLAY"), x.Display());
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            environment.remove(QString::fromLatin1(variable));
+        const Ended run = RunProgram(QStringLiteral(CORVINA_STARTUP_PROBE), c.arguments, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+        const QStringList left = EverythingUnder(home);
+        if (!c.busFileWritten) {
+            EXPECT_EQ(left.join(u'\n').toStdString(), "");
+            continue;
+        }
+        ASSERT_EQ(left.size(), 3) << left.join(u'\n').toStdString();
+        EXPECT_EQ(left[1], QStringLiteral(".dbus/session-bus"));
+        // The bus that was started outlives the program until the X server ends; it is ours to end now.
+        QFile busFile(QDir(home).filePath(left[2]));
+        ASSERT_TRUE(busFile.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : busFile.readAll().split('\n')) {
+            if (line.startsWith("DBUS_SESSION_BUS_PID="))
+                ::kill(line.mid(21).toInt(), SIGTERM);
+        }
+    }
+}
+
+}  // namespace
