@@ -12,6 +12,8 @@ packages=(
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
+    lintian                                      # ... and Debian's own checks of it
+    xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
 )
 
 missing=()

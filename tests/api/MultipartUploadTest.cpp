@@ -252,7 +252,7 @@ TEST_F(UploadTest, AFileThatShrinksBeforeARepeatedPostFailsTheExchange)
     const QString path = Write(QStringLiteral("photo.png"), std::string(300000, 'p'));
     TlsPeer peer;
     peer.Script({[&](const RecordedRequest&, PeerConnection& c) {
-                     ::truncate(QFile::encodeName(path).constData(), 1000);
+                     EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), 1000), 0);
                      c.Send(TlsPeer::HttpReply(307, "Again", "", {{"Location", "/again"}}));
                  },
                  Answer(Ok("{}"))});

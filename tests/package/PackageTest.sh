@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build tree, checks what it holds and what it depends on, unpacks it
-# into a fresh root, validates its desktop files there and starts the unpacked program for a moment.
+# Builds the Debian package from a finished build tree, checks it with lintian and checks what it holds and what it
+# depends on, unpacks it into a fresh root, validates its desktop files there and starts the unpacked program.
 # Usage: PackageTest.sh BUILD_DIR CPACK_COMMAND
 set -euo pipefail
 
@@ -21,7 +21,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli readelf od; do
+for tool in dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli readelf od lintian; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing; scripts/setup.sh installs it" >&2; exit 1; }
 done
 
@@ -35,6 +35,14 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
     exit 1
 fi
 deb=${debs[0]}
+
+# Debian's checks, the informational ones and the pedantic ones included; only the pedantic ones may remain. Run as
+# root, lintian says it would rather not be.
+lintian_status=0
+lintian --info --display-experimental --pedantic --fail-on error,warning,info "$deb" >"$work/lintian.log" 2>&1 ||
+    lintian_status=$?
+grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" >&2 || true
+[ "$lintian_status" -eq 0 ] || fail "lintian found errors, warnings or informational tags"
 
 # The control fields. The library dependencies are the ones dpkg-shlibdeps found, each with its lowest version.
 field() { dpkg-deb --field "$deb" "$1"; }
@@ -51,7 +59,9 @@ version=$(field Version)
 expected_files=(
     ./usr/bin/corvina
     "./usr/share/applications/$app_id.desktop"
+    ./usr/share/doc/corvina/changelog.gz
     ./usr/share/doc/corvina/copyright
+    ./usr/share/man/man1/corvina.1.gz
     "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
     "./usr/share/metainfo/$app_id.metainfo.xml"
 )
@@ -103,9 +113,14 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ "$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")" = corvina ] || fail "the launcher does not start corvina"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 
-# The unpacked program, with the system's libraries and plug-ins, under the offscreen platform. It has no command
-# line and reads no configuration, so it runs until it is ended: it must still be running once Qt has loaded its
-# platform plug-in and a moment later, and then end by our SIGTERM, not by a fault of its own.
+# The unpacked program answers for the package's version, and its changelog has an entry for it.
+[ "$("$root/usr/bin/corvina" --version)" = "corvina $version" ] || fail "corvina --version does not say $version"
+zcat "$share/doc/corvina/changelog.gz" | head -n 1 | grep -qF "corvina ($version) " ||
+    fail "the changelog does not start with $version"
+
+# The unpacked program, with the system's libraries and plug-ins, under the offscreen platform. It reads no
+# configuration, so it runs until it is ended: it must still be running once Qt has loaded its platform plug-in and
+# a moment later, and then end by our SIGTERM, not by a fault of its own.
 mkdir -m 700 "$work/home" "$work/runtime"
 HOME=$work/home XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen \
     "$root/usr/bin/corvina" >"$work/run.log" 2>&1 &
