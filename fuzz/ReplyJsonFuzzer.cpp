@@ -1,5 +1,6 @@
 // Reading a reply as JSON: whatever the server sends, the reader either returns a document or throws the error the
-// user is shown, naming line and column; it accepts exactly what the library accepts, at any depth.
+// user is shown, naming line and column; it accepts exactly what the library accepts, at any depth. The token
+// refusal check reads the same replies the same way.
 #include "FuzzSupport.h"
 #include "api/AccessToken.h"
 #include "api/ExchangeError.h"
@@ -42,10 +43,16 @@ bool Read(const std::string& bytes, QString* token = nullptr)
         const QString found = TokenFromReply(*doc);
         if (token)
             *token = found;
+        // The refusal check reads only the top level, and must agree with the whole document.
+        const auto code = doc->is_object() ? doc->find("errcode") : doc->end();
+        const bool refused = code != doc->end() && code->is_number_integer() &&
+                             (*code == 40001 || *code == 40014 || *code == 42001);
+        FUZZ_REQUIRE(IsTokenRefusal(reply) == refused);
         accepted = true;
     } catch (const ExchangeError& e) {
         FUZZ_REQUIRE(e.Message().contains(QLatin1String("line ")));
         FUZZ_REQUIRE(e.Message().contains(QLatin1String("column ")));
+        FUZZ_REQUIRE(!IsTokenRefusal(reply));
     }
     const std::string text = EncodeUtf8(reply);
     const bool valid = reply.isEmpty() || (text.find('\0') == std::string::npos && JsonDocument::accept(text));

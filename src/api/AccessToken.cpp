@@ -1,5 +1,97 @@
 #include "api/AccessToken.h"
 
+#include "api/Utf8.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::optional<std::chrono::seconds> LifetimeFromReply(const JsonDocument& reply)
+{
+    const auto member = reply.find("expires_in");
+    if (member == reply.end())
+        return std::nullopt;
+    if (member->is_number_unsigned()) {
+        const auto seconds = member->get<std::uint64_t>();
+        if (seconds == 0 || seconds > std::uint64_t(std::numeric_limits<std::chrono::seconds::rep>::max()))
+            return std::nullopt;
+        return std::chrono::seconds(seconds);
+    }
+    if (member->is_number_integer() && member->get<std::int64_t>() > 0)
+        return std::chrono::seconds(member->get<std::int64_t>());
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> WholeNumber(const JsonDocument& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return std::int64_t(number);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> ErrcodeOf(const JsonDocument& reply)
+{
+    if (!reply.is_object())
+        return std::nullopt;
+    const auto member = reply.find("errcode");
+    return member == reply.end() ? std::nullopt : WholeNumber(*member);
+}
+
+// The first kMaxRefusalLength characters of `text` with every character that belongs to an occurrence of a secret
+// hidden, each run of hidden characters shown as "***". Occurrences are found in the whole text, overlapping ones
+// and ones that run past the cut included, so that no part of a secret shows at the edge of a mask or of the cut.
+QString MaskedAndCut(const QString& text, const QStringList& secrets)
+{
+    qsizetype longest = 0;
+    for (const QString& secret : secrets)
+        longest = std::max(longest, secret.size());
+    const QString head = text.left(kMaxRefusalLength + longest);
+    std::vector<bool> hidden(head.size());
+    for (const QString& secret : secrets) {
+        if (secret.isEmpty())
+            continue;
+        for (qsizetype at = head.indexOf(secret); at >= 0; at = head.indexOf(secret, at + 1))
+            std::fill_n(hidden.begin() + at, secret.size(), true);
+    }
+    qsizetype shown = std::min(text.size(), kMaxRefusalLength);
+    if (shown < text.size() && text[shown - 1].isHighSurrogate())
+        --shown;
+    QString result;
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (!hidden[i])
+            result += text[i];
+        else if (i == 0 || !hidden[i - 1])
+            result += QLatin1String("***");
+    }
+    if (shown < text.size())
+        result += u'…';
+    return result;
+}
+
+QString RefusalReason(const JsonDocument& reply, const QStringList& secrets)
+{
+    const std::optional<std::int64_t> code = ErrcodeOf(reply);
+    if (!code || *code == 0)
+        return {};
+    QString reason = QStringLiteral("errcode %1").arg(*code);
+    const auto message = reply.find("errmsg");
+    if (message != reply.end() && message->is_string())
+        reason += QStringLiteral(": ") +
+                  MaskedAndCut(QString::fromStdString(message->get_ref<const std::string&>()), secrets);
+    return reason;
+}
+
+}  // namespace
+
 QString TokenFromReply(const JsonDocument& reply)
 {
     if (!reply.is_object())
@@ -16,4 +108,48 @@ QString TokenFromReply(const JsonDocument& reply)
     if (member->is_number_float())
         return QString::fromStdString(member->dump());
     return {};
+}
+
+TokenReply ReadTokenReply(const JsonDocument& reply, const QStringList& secrets)
+{
+    TokenReply read;
+    read.token = TokenFromReply(reply);
+    read.lifetime = LifetimeFromReply(reply);
+    if (read.token.isEmpty())
+        read.refusal = RefusalReason(reply, secrets);
+    return read;
+}
+
+bool IsTokenRefusal(const QString& replyText)
+{
+    const std::string utf8 = EncodeUtf8(replyText);
+    // As for every reply read as JSON, a NUL is a fault (the library would end the text there).
+    if (utf8.find('\0') != std::string::npos)
+        return false;
+    // Only top-level members matter: nested values are checked but not kept.
+    const auto topLevelOnly = [](int depth, JsonDocument::parse_event_t event, JsonDocument&) {
+        return depth == 0 || (event != JsonDocument::parse_event_t::object_start &&
+                              event != JsonDocument::parse_event_t::array_start);
+    };
+    const JsonDocument reply = JsonDocument::parse(utf8, topLevelOnly, /*allow_exceptions=*/false);
+    // The platform's codes for a token that is invalid (40001, 40014) or has expired (42001).
+    const std::optional<std::int64_t> code = ErrcodeOf(reply);
+    return code == 40001 || code == 40014 || code == 42001;
+}
+
+TokenLifetime::TokenLifetime(Clock::time_point obtained, std::optional<std::chrono::seconds> lifetime)
+    : obtained_(obtained)
+{
+    using std::chrono::milliseconds;
+    // Beyond what milliseconds count there is no end within any run.
+    if (!lifetime || *lifetime > std::chrono::duration_cast<std::chrono::seconds>(milliseconds::max()))
+        return;
+    const milliseconds whole = *lifetime;
+    // Five minutes, or a tenth of the lifetime when that is shorter.
+    usable_ = whole - std::min<milliseconds>(std::chrono::minutes(5), whole / 10);
+}
+
+bool TokenLifetime::EndedAt(Clock::time_point now) const
+{
+    return usable_ && std::chrono::duration_cast<std::chrono::milliseconds>(now - obtained_) >= *usable_;
 }

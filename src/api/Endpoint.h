@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ struct Endpoint {
     long stallTimeoutSeconds = 30;   // no byte moved in either direction for this long
     long replyTimeoutSeconds = 120;  // from the last request byte sent to the last reply byte
     std::shared_ptr<ExchangeMonitor> monitor;  // none: exchanges simply block the caller
+    // Against which a token's announced lifetime runs out; tests move it on instead of waiting.
+    std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
 
     static Endpoint Production();
 };

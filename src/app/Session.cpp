@@ -39,7 +39,7 @@ QString TForm1::ApiUrl(std::string_view pathTemplate, std::initializer_list<QStr
     return BuildRequestUrl(QString::fromStdString(endpoint_.baseUrl), pathTemplate, values);
 }
 
-QString TForm1::GetAccessToken()
+TokenReply TForm1::GetAccessToken()
 {
     if (IsBlank(edit_AppKey->text())) {
         dialogs_.ShowMessage(this, QStringLiteral("AppKey为空！"));
@@ -54,15 +54,25 @@ QString TForm1::GetAccessToken()
     RequestUrl = ApiUrl("/gettoken?appkey=%s&appsecret=%s", {edit_AppKey->text(), edit_AppSecret->text()});
     const QString reply = HttpGetText(endpoint_, RequestUrl, QString());
     JsonDoc = ParseReplyJson(reply);
-    return TokenFromReply(*JsonDoc);
+    return ReadTokenReply(*JsonDoc, {edit_AppKey->text(), edit_AppSecret->text()});
 }
 
 bool TForm1::EnsureAccessToken()
 {
-    if (AccessToken.isEmpty())
-        AccessToken = GetAccessToken();
+    // Read before the token request: the lifetime then counts from no later than when the server began it.
+    const auto now = endpoint_.clock();
+    if (accessTokenLifetime_.EndedAt(now))
+        AccessToken.clear();
+    if (!AccessToken.isEmpty())
+        return true;
+    const TokenReply reply = GetAccessToken();
+    AccessToken = reply.token;
+    accessTokenLifetime_ = TokenLifetime(now, reply.lifetime);
     if (AccessToken.isEmpty()) {
-        dialogs_.ShowMessage(this, QStringLiteral("Access Token获取失败！"));
+        QString message = QStringLiteral("Access Token获取失败！");
+        if (!reply.refusal.isEmpty())
+            message += u'\n' + reply.refusal;
+        dialogs_.ShowMessage(this, message);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/AccessToken.h"
 #include "api/Endpoint.h"
 #include "api/JsonText.h"
 #include "app/UserDialogs.h"
@@ -25,7 +26,8 @@ public:
     TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Cached for the rest of the run; dropped when the AppKey or AppSecret text changes.
+    // Cached until it nears the end of the lifetime its reply announced (for the run when it announced none);
+    // dropped when the AppKey or AppSecret text changes.
     QString AccessToken;
 
     void FormCreate();
@@ -42,7 +44,7 @@ public:
     void Button11Click();
     void Button12Click();
 
-    QString GetAccessToken();
+    TokenReply GetAccessToken();
     bool EnsureAccessToken();
     void AppendLogEntry(const QString& header, const QString& body);
 
@@ -73,6 +75,7 @@ private:
     QString ApiUrl(std::string_view pathTemplate, std::initializer_list<QString> values) const;
 
     Endpoint endpoint_;
+    TokenLifetime accessTokenLifetime_;  // of AccessToken; both are written by EnsureAccessToken only
     UserDialogs& dialogs_;
     std::shared_ptr<ExchangeProgress> progress_;
 };

@@ -260,7 +260,8 @@ TEST_F(MediaUploadTest, WithoutATokenTheDialogNeverOpens)
         Kind kind;
     } cases[] = {
         {"", Ok("{}"), {QStringLiteral("AppKey为空！"), QStringLiteral("Access Token获取失败！")}, Kind::Message},
-        {"key", Ok(R"({"errcode":40089})"), {QStringLiteral("Access Token获取失败！")}, Kind::Message},
+        {"key", Ok(R"({"errcode":40089})"), {QStringLiteral("Access Token获取失败！\nerrcode 40089")},
+         Kind::Message},
         // A failure inside the token step is not the upload's: it goes to the failure box with its full stop.
         {"key", TlsPeer::HttpReply(500, "Internal Server Error", "{}"),
          {QStringLiteral("HTTP/1.1 500 Internal Server Error.")}, Kind::Failure},

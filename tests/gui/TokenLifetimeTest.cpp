@@ -1,0 +1,115 @@
+// The token through a working day, through the real window: renewed before the lifetime its reply announced ends,
+// and the server's reason in the box when it sends none.
+#include "WindowFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window with a clock that the test moves on, and the keys typed in.
+class TokenDayTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        Endpoint endpoint = PeerEndpoint(peer);
+        endpoint.clock = [this] { return now; };
+        form = std::make_unique<TForm1>(std::move(endpoint), dialogs);
+        form->show();
+        Type("edit_AppKey", QStringLiteral("key"));
+        Type("edit_AppSecret", QStringLiteral("secret"));
+    }
+
+    // Every token request gets the next of T1, T2, ... with `announced` ("expires_in":7200, say) in its reply; every
+    // other request gets {"errcode":0}.
+    void IssueTokens(const std::string& announced)
+    {
+        auto issued = std::make_shared<std::atomic<int>>(0);
+        peer.Handle([issued, announced](const RecordedRequest& request, PeerConnection& connection) {
+            if (request.target.starts_with("/gettoken"))
+                connection.Send(Ok(R"({"errcode":0,"access_token":"T)" + std::to_string(++*issued) + "\"" +
+                                   (announced.empty() ? "" : "," + announced) + "}"));
+            else
+                connection.Send(Ok(R"({"errcode":0})"));
+        });
+    }
+
+    // The targets of the requests received since the last call.
+    std::vector<std::string> Targets()
+    {
+        std::vector<std::string> targets;
+        for (const auto& request : peer.Requests())
+            targets.push_back(request.target);
+        peer.ClearRequests();
+        return targets;
+    }
+
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point(1'800'000'000s);
+};
+
+const std::string kToken = "/gettoken?appkey=key&appsecret=secret";
+std::string Departments(const char* token) { return std::string("/department/list?access_token=") + token; }
+
+TEST_F(TokenDayTest, ATokenIsRenewedAMarginBeforeItsAnnouncedEnd)
+{
+    const struct {
+        std::string announced;
+        std::chrono::milliseconds stillUsed;  // a press this long after the token request sends the same token
+        std::chrono::milliseconds renewed;    // one this long after fetches a new one first
+    } cases[] = {
+        {R"("expires_in":3)", 2600ms, 4s},
+        {R"("expires_in":7200)", 6899s, 6901s},
+        // Nothing usable announced: kept for the run.
+        {"", 1000 * 24h, std::chrono::milliseconds::max()},
+        {R"("expires_in":"7200")", 1000 * 24h, std::chrono::milliseconds::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.announced);
+        form->AccessToken.clear();
+        IssueTokens(c.announced);
+        const auto start = now;
+        Press("Button4");
+        EXPECT_EQ(Targets(), (std::vector{kToken, Departments("T1")}));
+
+        now = start + c.stillUsed;
+        Press("Button4");
+        EXPECT_EQ(Targets(), std::vector{Departments("T1")});
+
+        if (c.renewed != std::chrono::milliseconds::max()) {
+            now = start + c.renewed;
+            Press("Button4");
+            EXPECT_EQ(Targets(), (std::vector{kToken, Departments("T2")}));
+            Press("Button4");
+            EXPECT_EQ(Targets(), std::vector{Departments("T2")});
+        }
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(TokenDayTest, ARenewalTheServerRefusesShowsItsReasonWithoutTheKeys)
+{
+    Type("edit_AppKey", QStringLiteral("ding-app-key-7"));
+    Type("edit_AppSecret", QStringLiteral("Zx/9+secret"));
+    // The server echoes both keys, the secret with its "/" escaped.
+    const std::string refusal = R"({"errcode":40089,"errmsg":"不合法的appKey或appSecret: ding-app-key-7 / Zx\/9+secret"})";
+    peer.Script({Answer(Ok(R"({"access_token":"T1","expires_in":3})")), Answer(Ok(R"({"department":[]})")),
+                 Answer(Ok(refusal))});
+    Press("Button4");
+    const QString log = Log();
+
+    now += 4s;
+    Press("Button4");
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[2].target.starts_with("/gettoken?appkey=ding-app-key-7&")) << requests[2].target;
+    EXPECT_EQ(dialogs.Texts(), std::vector{QStringLiteral("Access Token获取失败！\n"
+                                                          "errcode 40089: 不合法的appKey或appSecret: *** / ***")});
+    EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Message);
+    EXPECT_EQ(Log(), log);  // the refused operation sent nothing and logged nothing
+    EXPECT_TRUE(form->AccessToken.isEmpty());
+}
+
+}  // namespace
