@@ -18,6 +18,8 @@ set(CORVINA_API_SOURCES
     MultipartUpload.h
     PartHeader.cpp
     PartHeader.h
+    ReplyFraming.cpp
+    ReplyFraming.h
     ReplyJson.cpp
     ReplyJson.h
     RequestUrl.cpp

@@ -1,10 +1,12 @@
 #include "api/Transport.h"
 
 #include "api/ExchangeError.h"
+#include "api/ReplyFraming.h"
 #include "api/StatusLine.h"
 #include "api/Utf8.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <csignal>
@@ -56,6 +58,9 @@ struct Hop {
     RequestBody* body = nullptr;
     std::int64_t bodySize = 0;
     std::string statusLine;  // the last one seen: interim replies come first
+    ReplyFraming framing;
+    bool lengthRefused = false;
+    bool closeNotifyRead = false;  // the server ended the TLS stream, so the connection's end is no cut
     std::string reply;
     bool replyTooLarge = false;
     std::exception_ptr bodyFailure;
@@ -71,11 +76,44 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* hop = static_cast<Hop*>(user);
     const size_t length = size * count;
-    if (const auto statusLine = StatusLineOf(std::string_view(data, length))) {
+    const std::string_view line(data, length);
+    if (const auto statusLine = StatusLineOf(line)) {
         hop->statusLine.assign(*statusLine);
         hop->reply.clear();
     }
+    hop->framing.Line(line);
+    if (hop->framing.LengthRefused()) {
+        hop->lengthRefused = true;
+        return 0;  // stops the exchange before any of the body is read
+    }
     return length;
+}
+
+// The SSL_CTX ex_data slot that points an OpenSSL callback at its hop.
+int HopIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// libcurl takes a connection closed without TLS close_notify for a clean end; OpenSSL reports the alert here.
+// libcurl sends a close_notify of its own when it closes, so only an alert read counts.
+void OnTlsInfo(const SSL* ssl, int where, int value)
+{
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY)
+        return;
+    if (auto* hop = static_cast<Hop*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), HopIndex())))
+        hop->closeNotifyRead = true;
+}
+
+// Called by libcurl with the TLS context of the hop's connection, made for it alone, before the handshake.
+CURLcode OnTlsContext(CURL*, void* context, void* user)
+{
+    auto* ctx = static_cast<SSL_CTX*>(context);
+    if (HopIndex() < 0 || !SSL_CTX_set_ex_data(ctx, HopIndex(), user))
+        return CURLE_OUT_OF_MEMORY;
+    SSL_CTX_set_info_callback(ctx, OnTlsInfo);
+    return CURLE_OK;
 }
 
 size_t OnReplyData(char* data, size_t size, size_t count, void* user)
@@ -171,6 +209,8 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
         return QStringLiteral("The secure connection to the server failed (%1)").arg(detail);
     case CURLE_FILESIZE_EXCEEDED:
         return QStringLiteral("The server's reply is larger than 64 MiB; it was not read");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("The server closed the connection before its reply was complete (%1)").arg(detail);
     default:
         break;
     }
@@ -178,6 +218,8 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
         return QStringLiteral("The exchange was cancelled by the user.");
     if (hop.replyTooLarge)
         return QStringLiteral("The server's reply is larger than 64 MiB; it was not read");
+    if (hop.lengthRefused)
+        return QStringLiteral("The server's reply states conflicting or malformed lengths; it was not read");
     if (hop.replyTimedOut)
         return QStringLiteral("The server stopped answering: its reply did not end within %1 seconds")
             .arg(endpoint.replyTimeoutSeconds);
@@ -231,6 +273,8 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     SetOption(handle, CURLOPT_HTTPHEADER, headers.get());
     SetOption(handle, CURLOPT_HEADERFUNCTION, OnHeader);
     SetOption(handle, CURLOPT_HEADERDATA, &hop);
+    SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
+    SetOption(handle, CURLOPT_SSL_CTX_DATA, &hop);
     SetOption(handle, CURLOPT_WRITEFUNCTION, OnReplyData);
     SetOption(handle, CURLOPT_WRITEDATA, &hop);
     SetOption(handle, CURLOPT_NOPROGRESS, 0L);
@@ -259,6 +303,11 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
 
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    // libcurl reports success for a connection that ended in the header block, and for a body without length or
+    // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
+    const bool bodyCut = status >= 200 && status <= 299 && hop.framing.CloseDelimited() && !hop.closeNotifyRead;
+    if (!hop.framing.HeaderEnded() || bodyCut)
+        throw ExchangeError(QStringLiteral("The server closed the connection before its reply was complete."));
     char* redirect = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
         location = redirect;

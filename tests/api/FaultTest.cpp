@@ -3,9 +3,12 @@
 #include "api/ExchangeError.h"
 #include "api/ReplyJson.h"
 #include "api/AccessToken.h"
+#include "api/MultipartUpload.h"
 #include "api/Transport.h"
 #include "support/PeerEndpoint.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,16 +76,26 @@ TEST_P(FaultTable, EndsWithAClearMessageInBoundedTime)
     Endpoint endpoint = PeerEndpoint(peer);
     endpoint.replyTimeoutSeconds = 4;
     const QString url = QString::fromStdString(peer.BaseUrl() + kTarget);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("photo.png"));
+    {
+        QFile photo(file);
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("\x89PNG\r\n\x1a\n");
+    }
 
-    for (bool post : {false, true}) {
-        SCOPED_TRACE(post ? "POST" : "GET");
+    enum Shape { Get, Post, Upload };
+    for (Shape shape : {Get, Post, Upload}) {
+        SCOPED_TRACE(shape == Get ? "GET" : shape == Post ? "POST" : "upload");
         const auto start = std::chrono::steady_clock::now();
         QString message;
         try {
-            if (post)
+            if (shape == Get)
+                HttpGetText(endpoint, url, QString());
+            else if (shape == Post)
                 HttpPostJson(endpoint, url, R"({"chatid":"c"})");
             else
-                HttpGetText(endpoint, url, QString());
+                HttpPostFile(endpoint, url, QStringLiteral("media"), file);
             ADD_FAILURE() << "the exchange succeeded";
         } catch (const ExchangeError& e) {
             message = e.Message();
@@ -103,6 +116,8 @@ TEST_P(FaultTable, EndsWithAClearMessageInBoundedTime)
 const std::string kHeaders = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
 constexpr const char* kBroken = "The exchange with the server failed (";
 constexpr const char* kStopped = "The server stopped answering";
+constexpr const char* kCut = "The server closed the connection before its reply was complete";
+constexpr const char* kLengths = "The server's reply states conflicting or malformed lengths; it was not read";
 
 INSTANTIATE_TEST_SUITE_P(
     Peer, FaultTable,
@@ -113,10 +128,32 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"reset in the body", {}, SendThen(kHeaders + "{\"partial\":", &PeerConnection::Reset), kBroken},
         Fault{"closed before the reply", {}, [](const RecordedRequest&, PeerConnection& c) { c.Close(); }, kBroken},
         Fault{"Content-Length beyond the bytes", {}, SendThen(kHeaders + "{\"short\":1}", &PeerConnection::Close),
-              kBroken},
+              kCut},
+        Fault{"Content-Length beyond the bytes, bare close", {},
+              SendThen(kHeaders + "{\"short\":1}", &PeerConnection::Hangup), kCut},
         Fault{"chunked cut off", {},
               SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", &PeerConnection::Close),
-              kBroken},
+              kCut},
+        Fault{"chunked cut off, bare close", {},
+              SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", &PeerConnection::Hangup),
+              kCut},
+        Fault{"status line, then a bare close", {}, SendThen("HTTP/1.1 200 OK\r\n", &PeerConnection::Hangup), kCut},
+        Fault{"status line, then close_notify", {}, SendThen("HTTP/1.1 200 OK\r\n", &PeerConnection::Close), kCut},
+        Fault{"status line and a header, then a bare close", {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", &PeerConnection::Hangup), kCut},
+        Fault{"redirect cut in its header block", {},
+              SendThen("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n", &PeerConnection::Hangup), kCut},
+        Fault{"body to the close, cut by a bare close", {},
+              SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"errcode\":0,\"media_id\":\"@lAD", &PeerConnection::Hangup),
+              kCut},
+        Fault{"Content-Length list", {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello world", &PeerConnection::Close), kLengths},
+        Fault{"two different Content-Lengths", {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 11\r\n\r\nhello world",
+                       &PeerConnection::Close),
+              kLengths},
+        Fault{"Content-Length with a sign", {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", &PeerConnection::Close), kLengths},
         Fault{"chunk size not hex", {},
               SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
                        &PeerConnection::Close),

@@ -89,6 +89,13 @@ TEST(Transport, RepliesEndAsTheirStatusAndFramingSay)
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n", "abcdefg",
          nullptr},
         {"close-delimited", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", "until the end", nullptr},
+        {"one length twice", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 02, 2\r\n\r\nok", "ok", nullptr},
+        {"chunked beside a wrong length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", "ok",
+         nullptr},
+        {"chunked with a trailer",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nContent-Length: 7\r\n\r\n", "ok",
+         nullptr},
         {"empty 200", Ok(""), "", nullptr},
         {"204", "HTTP/1.1 204 No Content\r\n\r\n", "", nullptr},
         {"LF-only lines", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", "ok", nullptr},
@@ -114,6 +121,29 @@ TEST(Transport, RepliesEndAsTheirStatusAndFramingSay)
             EXPECT_EQ(HttpGetText(endpoint, url, QString()), QString::fromUtf8(c.body));
         else
             EXPECT_EQ(FailureOf([&] { HttpGetText(endpoint, url, QString()); }), QString::fromUtf8(c.failure));
+    }
+}
+
+TEST(Transport, AReplyWhoseEndIsKnownNeedsNoCloseNotify)
+{
+    const struct {
+        const char* name;
+        std::string reply;
+        const char* body;
+    } cases[] = {
+        {"length", Ok("done"), "done"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\ndone\r\n0\r\n\r\n", "done"},
+        {"204", "HTTP/1.1 204 No Content\r\n\r\n", ""},
+    };
+    TlsPeer peer;
+    const Endpoint endpoint = PeerEndpoint(peer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.Handle([&](const RecordedRequest&, PeerConnection& connection) {
+            connection.Send(c.reply);
+            connection.Hangup();
+        });
+        EXPECT_EQ(HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()), QString::fromUtf8(c.body));
     }
 }
 

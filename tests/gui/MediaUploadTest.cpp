@@ -161,6 +161,65 @@ TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
     }
 }
 
+TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
+{
+    const QString cut = QStringLiteral("The server closed the connection before its reply was complete.");
+    const struct {
+        const char* name;
+        std::string bytes;
+        void (PeerConnection::*end)();
+        QString message;
+    } cases[] = {
+        {"status line only", "HTTP/1.1 200 OK\r\n", &PeerConnection::Hangup, cut},
+        {"half a body to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"media_id\":\"@half",
+         &PeerConnection::Hangup, cut},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\n{\"media_id\":\"x\"}", &PeerConnection::Close,
+         QStringLiteral("The server's reply states conflicting or malformed lengths; it was not read")},
+    };
+    for (const Binding& b : kBindings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(b.button) + " " + c.name);
+            Upload(b.button, photo, Ok("{}"));  // a log entry and a document to keep
+            Type(b.target, QStringLiteral("old"));
+            Type(b.other, QStringLiteral("keep"));
+            const QString logBefore = Log();
+            const auto docBefore = JsonDoc;
+
+            dialogs.fileAnswers.push_back(photo);
+            dialogs.shown.clear();
+            peer.Handle([&c](const RecordedRequest&, PeerConnection& connection) {
+                connection.Send(c.bytes);
+                (connection.*c.end)();
+            });
+            Press(b.button);
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
+            EXPECT_EQ(dialogs.shown[0].text, c.message);
+            EXPECT_EQ(Text(b.target), "old");
+            EXPECT_EQ(Text(b.other), "keep");
+            EXPECT_EQ(Log(), logBefore);
+            EXPECT_EQ(JsonDoc, docBefore);
+        }
+    }
+
+    // The token request cut off the same way fails in the failure box, before the file dialog, and leaves no token.
+    form->AccessToken.clear();
+    dialogs.shown.clear();
+    Type("edmedia_id", QStringLiteral("old"));
+    const int dialogsBefore = dialogs.fileDialogsOpened;
+    peer.Handle([](const RecordedRequest&, PeerConnection& connection) {
+        connection.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+        connection.Hangup();
+    });
+    Press("Button9");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, Kind::Failure);
+    EXPECT_EQ(dialogs.shown[0].text, cut);
+    EXPECT_TRUE(form->AccessToken.isEmpty());
+    EXPECT_EQ(dialogs.fileDialogsOpened, dialogsBefore);
+    EXPECT_EQ(Text("edmedia_id"), "old");
+}
+
 TEST_F(MediaUploadTest, OnlyARegularFileThatCanBeOpenedIsSent)
 {
     const QString fifo = dir.filePath(QStringLiteral("pipe"));

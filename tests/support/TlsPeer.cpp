@@ -366,12 +366,12 @@ struct PeerConnection::Channel {
         return true;
     }
 
-    void Shutdown()
+    void Shutdown(bool notify = true)
     {
         if (closed || reset)
             return;
         closed = true;
-        if (ssl && !broken) {
+        if (ssl && !broken && notify) {
             auto deadline = Clock::now() + 1s;
             for (;;) {
                 int r = SSL_shutdown(ssl.get());
@@ -444,6 +444,11 @@ void PeerConnection::Reset()
 void PeerConnection::Close()
 {
     channel_.Shutdown();
+}
+
+void PeerConnection::Hangup()
+{
+    channel_.Shutdown(false);
 }
 
 bool PeerConnection::WaitForClientClose(std::chrono::milliseconds limit)

@@ -39,6 +39,8 @@ public:
     void Send(std::string_view bytes);  // ignores failures (the client may be gone)
     void Reset();  // abortive close: the client sees RST
     void Close();  // close_notify + FIN; done after the handler returns unless Reset was called
+    // FIN without close_notify: the client cannot tell the end of a reply that runs to the close from a cut.
+    void Hangup();
     // True when the client closed or reset the connection before `limit`; false on time-out or peer shutdown.
     // Anything the client sends meanwhile is discarded.
     bool WaitForClientClose(std::chrono::milliseconds limit);

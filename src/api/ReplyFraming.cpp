@@ -1,0 +1,147 @@
+#include "api/ReplyFraming.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The three digits after the status line's first blank; 0 when there are none.
+int StatusCodeOf(std::string_view statusLine)
+{
+    const size_t blank = statusLine.find(' ');
+    if (blank == std::string_view::npos || statusLine.size() < blank + 4)
+        return 0;
+    int code = 0;
+    for (char c : statusLine.substr(blank + 1, 3)) {
+        if (c < '0' || c > '9')
+            return 0;
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
+
+// Calls `element` with each element of a comma-separated field value, trimmed; empty elements are skipped, as
+// RFC 9110 section 5.6.1 asks of a recipient. Stops when `element` returns false, and returns false then.
+template <typename Element>
+bool EachElement(std::string_view value, Element element)
+{
+    for (;;) {
+        const size_t comma = value.find(',');
+        const std::string_view item = Trimmed(value.substr(0, comma));
+        if (!item.empty() && !element(item))
+            return false;
+        if (comma == std::string_view::npos)
+            return true;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+// Every element of every field is the same decimal number ("5, 05" is one length), and there is one at least.
+bool StatesOneLength(const std::vector<std::string>& values)
+{
+    std::string_view length;
+    bool seen = false;
+    for (const std::string& value : values) {
+        const bool sound = EachElement(value, [&](std::string_view item) {
+            if (!std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return false;
+            const size_t digit = item.find_first_not_of('0');
+            const std::string_view number = digit == std::string_view::npos ? "0" : item.substr(digit);
+            if (seen && number != length)
+                return false;
+            length = number;
+            seen = true;
+            return true;
+        });
+        if (!sound)
+            return false;
+    }
+    return seen;
+}
+
+bool EndsInChunked(std::string_view codings)
+{
+    std::string_view last;
+    EachElement(codings, [&](std::string_view item) {
+        last = item;
+        return true;
+    });
+    return EqualsIgnoringAsciiCase(last, "chunked");
+}
+
+}  // namespace
+
+void ReplyFraming::Line(std::string_view line)
+{
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        *this = ReplyFraming();
+        status_ = StatusCodeOf(line);
+        inBlock_ = true;
+        return;
+    }
+    if (!inBlock_)
+        return;  // trailer fields after a chunked body
+    if (line.empty()) {
+        EndHeaderBlock();
+        return;
+    }
+    if (IsBlank(line.front())) {
+        // A folded line goes on with the field before it, a blank in place of the line break.
+        if (lastField_ == Field::ContentLength)
+            contentLengths_.back().append(" ").append(line);
+        else if (lastField_ == Field::TransferEncoding)
+            transferEncoding_.append(" ").append(line);
+        return;
+    }
+    const size_t colon = line.find(':');
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+    if (EqualsIgnoringAsciiCase(name, "Content-Length")) {
+        contentLengths_.emplace_back(value);
+        lastField_ = Field::ContentLength;
+    } else if (EqualsIgnoringAsciiCase(name, "Transfer-Encoding")) {
+        transferEncoding_.append(",").append(value);
+        transferEncodingSeen_ = true;
+        lastField_ = Field::TransferEncoding;
+    } else {
+        lastField_ = Field::Other;
+    }
+}
+
+void ReplyFraming::EndHeaderBlock()
+{
+    inBlock_ = false;
+    if (status_ >= 100 && status_ <= 199 && status_ != 101)
+        return;  // an interim reply: the final one's status line comes next
+    ended_ = true;
+    if (status_ == 204 || status_ == 304)
+        return;  // no body, whatever the fields say
+    // Transfer-Encoding overrides Content-Length; codings that do not end in chunked run to the close.
+    if (transferEncodingSeen_)
+        closeDelimited_ = !EndsInChunked(transferEncoding_);
+    else if (contentLengths_.empty())
+        closeDelimited_ = true;
+    else
+        lengthRefused_ = !StatesOneLength(contentLengths_);
+}
