@@ -81,4 +81,8 @@ bool TForm1::EnsureAccessToken()
 void TForm1::AppendLogEntry(const QString& header, const QString& body)
 {
     mmLogs->AppendEntry(header, body);
+    // Only operation replies are logged, never the token reply. One that refuses the token ends it: the next press
+    // fetches a new one instead of sending the dead one again.
+    if (IsTokenRefusal(body))
+        AccessToken.clear();
 }

@@ -27,7 +27,7 @@ public:
     ~TForm1() override;
 
     // Cached until it nears the end of the lifetime its reply announced (for the run when it announced none);
-    // dropped when the AppKey or AppSecret text changes.
+    // dropped when the AppKey or AppSecret text changes, and when the server refuses it.
     QString AccessToken;
 
     void FormCreate();

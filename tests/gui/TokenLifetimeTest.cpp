@@ -1,6 +1,9 @@
 // The token through a working day, through the real window: renewed before the lifetime its reply announced ends,
-// and the server's reason in the box when it sends none.
+// dropped when the server refuses it, and the server's reason in the box when it sends none.
 #include "WindowFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -110,6 +113,52 @@ TEST_F(TokenDayTest, ARenewalTheServerRefusesShowsItsReasonWithoutTheKeys)
     EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Message);
     EXPECT_EQ(Log(), log);  // the refused operation sent nothing and logged nothing
     EXPECT_TRUE(form->AccessToken.isEmpty());
+}
+
+TEST_F(TokenDayTest, AReplyThatRefusesTheTokenDropsItOnceLogged)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG");
+    file.close();
+
+    const struct {
+        const char* button;
+        std::string reply;
+        bool dropped;
+    } cases[] = {
+        {"Button4", R"({"errcode":42001,"errmsg":"access_token超时"})", true},
+        {"Button7", R"({"errcode":40014,"errmsg":"不合法的access_token"})", true},
+        {"Button12", R"({"errcode":40001,"errmsg":"获取access_token时Secret错误，或者access_token无效"})", true},
+        {"Button9", R"({"errcode":42001,"errmsg":"access_token超时"})", true},
+        {"Button4", R"({"errcode":60011,"errmsg":"没有调用该接口的权限"})", false},
+        {"Button4", R"({"result":{"errcode":42001}})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button + (" " + c.reply));
+        if (c.button == std::string("Button9"))
+            dialogs.fileAnswers = {photo, photo};
+        form->AccessToken = QStringLiteral("OLD");
+        peer.Script({Answer(Ok(c.reply)), Answer(Ok(R"({"access_token":"NEW"})")), Answer(Ok("{}"))});
+        Press(c.button);
+        EXPECT_TRUE(Log().endsWith(QString::fromStdString(c.reply) + u'\n')) << Log().toStdString();
+        EXPECT_EQ(form->AccessToken.isEmpty(), c.dropped);
+
+        // The refused request is not sent again; the next press fetches a new token first.
+        Press(c.button);
+        const auto requests = peer.Requests();
+        peer.ClearRequests();
+        ASSERT_EQ(requests.size(), c.dropped ? 3u : 2u);
+        EXPECT_NE(requests[0].target.find("access_token=OLD"), std::string::npos) << requests[0].target;
+        if (c.dropped) {
+            EXPECT_EQ(requests[1].target, kToken);
+        }
+        EXPECT_NE(requests.back().target.find(c.dropped ? "access_token=NEW" : "access_token=OLD"), std::string::npos)
+            << requests.back().target;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace
