@@ -1,7 +1,10 @@
 #include "app/LogView.h"
 
+#include "app/LogFindBar.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -27,6 +30,8 @@ constexpr int32_t kSurrogate = -3;
 // Word and sentence boundaries are looked for this far around an offset, so that a reply on one line of
 // megabytes costs a screen reader no more than a short one.
 constexpr qsizetype kBoundaryWindow = 4096;
+// Characters searched per turn of the event loop: a few milliseconds' work.
+constexpr qsizetype kSearchSlice = qsizetype{4} << 20;
 
 bool IsBreak(QChar c) { return c == u'\n' || c == u'\r'; }
 
@@ -216,6 +221,96 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(1);
     ResetMetrics();
     Rewrap();
+
+    findBar_ = new LogFindBar(this);
+    searchTimer_.setSingleShot(true);
+    searchTimer_.setInterval(0);
+    connect(&searchTimer_, &QTimer::timeout, this, &LogView::SearchSlice);
+
+    // Ctrl+F finds in the log from anywhere in its window; F3 while the log or its bar has the focus.
+    auto* find = new QAction(tr("Find…"), this);
+    find->setObjectName(QStringLiteral("logFindAction"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, findBar_, &LogFindBar::Open);
+    addAction(find);
+    auto* next = new QAction(this);
+    next->setShortcuts({QKeySequence::FindNext});
+    next->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QAction::triggered, findBar_, &LogFindBar::FindNext);
+    addAction(next);
+    auto* previous = new QAction(this);
+    previous->setShortcuts({QKeySequence::FindPrevious});
+    previous->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(previous, &QAction::triggered, findBar_, &LogFindBar::FindPrevious);
+    addAction(previous);
+}
+
+void LogView::Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity)
+{
+    search_ = {needle, sensitivity, forward, forward ? SelectionEnd() : SelectionStart(), 0, false};
+    search_.next = search_.origin;
+    if (needle.isEmpty()) {
+        searchTimer_.stop();
+        emit FindFinished(false);
+        return;
+    }
+    SearchSlice();
+}
+
+void LogView::SearchSlice()
+{
+    const QStringView text(text_);
+    const qsizetype n = text.size();
+    const qsizetype overlap = search_.needle.size() - 1;
+    qsizetype hit = -1;
+    bool exhausted = false;
+    if (search_.forward) {
+        // Up to the end, then from the start to where the search began.
+        const qsizetype limit = search_.wrapped ? std::min(n, search_.origin + overlap) : n;
+        const qsizetype to = std::min(limit, search_.next + kSearchSlice + overlap);
+        const qsizetype found = text.mid(search_.next, to - search_.next).indexOf(search_.needle, 0, search_.sensitivity);
+        if (found >= 0) {
+            hit = search_.next + found;
+        } else if (to >= limit) {
+            exhausted = search_.wrapped;
+            search_.wrapped = true;
+            search_.next = 0;
+        } else {
+            search_.next = to - overlap;
+        }
+    } else {
+        // Down to the start, then from the end back to where the search began.
+        const qsizetype limit = search_.wrapped ? std::max<qsizetype>(0, search_.origin - overlap) : 0;
+        const qsizetype from = std::max(limit, search_.next - kSearchSlice - overlap);
+        const qsizetype found =
+            text.mid(from, search_.next - from).lastIndexOf(search_.needle, -1, search_.sensitivity);
+        if (found >= 0) {
+            hit = from + found;
+        } else if (from <= limit) {
+            exhausted = search_.wrapped;
+            search_.wrapped = true;
+            search_.next = n;
+        } else {
+            search_.next = from + overlap;
+        }
+    }
+    if (hit >= 0) {
+        SetSelection(hit, hit + search_.needle.size());
+        emit FindFinished(true);
+    } else if (exhausted) {
+        emit FindFinished(false);
+    } else {
+        searchTimer_.start();
+    }
+}
+
+void LogView::PlaceFindBar()
+{
+    const QSize size = findBar_->sizeHint();
+    const QRect area = viewport()->geometry();
+    findBar_->setGeometry(std::max(area.left(), area.right() - size.width() - 2), area.top() + 2,
+                          std::min(size.width(), area.width()), size.height());
 }
 
 LogView::~LogView() = default;
@@ -529,6 +624,7 @@ void LogView::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     Rewrap();
     UpdateScrollBar();
+    PlaceFindBar();
 }
 
 void LogView::changeEvent(QEvent* event)
@@ -588,9 +684,16 @@ void LogView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
         MoveCaret(control ? text_.size() : LineContentEnd(line), shift);
         return;
+    case Qt::Key_Escape:
+        if (findBar_->isVisible()) {
+            findBar_->hide();
+            return;
+        }
+        break;
     default:
-        QAbstractScrollArea::keyPressEvent(event);
+        break;
     }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void LogView::mousePressEvent(QMouseEvent* event)
@@ -637,6 +740,9 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(SelectionStart() < SelectionEnd());
     menu.addAction(tr("Select All"), this, &LogView::SelectAll)->setShortcut(QKeySequence::SelectAll);
+    menu.addSeparator();
+    QAction* find = menu.addAction(tr("Find…"), findBar_, &LogFindBar::Open);
+    find->setShortcut(QKeySequence::Find);
     menu.exec(event->globalPos());
 }
 

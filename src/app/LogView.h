@@ -2,10 +2,12 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <vector>
 
+class LogFindBar;
 class QTextLayout;
 
 // The log pane. The text is kept exactly as appended, visual lines are found from a cached advance per code point
@@ -54,6 +56,14 @@ public:
     qsizetype PositionAt(QPointF point) const;
     void ScrollToPosition(qsizetype position);
 
+    // Looks for `needle` after the selection (or before it), wrapping around at the end of the log, and selects
+    // the hit. The log is searched a slice per turn of the event loop; FindFinished tells the outcome.
+    void Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity);
+    LogFindBar* FindBar() const { return findBar_; }
+
+signals:
+    void FindFinished(bool found);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -79,6 +89,8 @@ private:
     qsizetype PreviousPosition(qsizetype position) const;
     void MoveCaret(qsizetype position, bool keepAnchor);
     void NotifySelection();
+    void SearchSlice();
+    void PlaceFindBar();
 
     QString text_;
     std::vector<Entry> entries_;
@@ -92,4 +104,16 @@ private:
     int32_t replacementAdvance_ = 0;
     int64_t wrapWidth_ = -1;
     int lineHeight_ = 1;
+
+    struct Search {
+        QString needle;
+        Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+        bool forward = true;
+        qsizetype origin = 0;  // where the search started; it ends there after wrapping around
+        qsizetype next = 0;    // forward: where the next slice starts; backward: where it ends
+        bool wrapped = false;
+    };
+    Search search_;
+    QTimer searchTimer_;
+    LogFindBar* findBar_ = nullptr;
 };

@@ -1,12 +1,16 @@
 // The log pane on its own: exact text, lines broken at the pane's width, selection, copy, keys and what a screen
 // reader reads through the accessible text interface.
+#include "app/LogFindBar.h"
 #include "app/LogView.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,6 +34,16 @@ protected:
         for (const auto& [header, body] : entries)
             items.append(header + body + QStringLiteral("\r\n"));
         return items.join(QStringLiteral("\r\n"));
+    }
+
+    // Presses a key in the widget with the focus and waits until the search it starts has ended.
+    bool Search(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QSignalSpy finished(&view, &LogView::FindFinished);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        if (finished.isEmpty() && !finished.wait(10000))
+            return false;
+        return finished.takeFirst().at(0).toBool();
     }
 
     LogView view;
@@ -189,6 +203,61 @@ TEST_F(LogViewTest, AScreenReaderReadsTheSameTextCaretAndSelection)
 
     const QRect rect = text->characterRect(9);
     EXPECT_EQ(text->offsetAtPoint(rect.center()), 9);
+}
+
+// Next and previous visit every hit in the order of the text, across entries and inside a line of megabytes whose
+// hits lie on the edges of the slices searched at a time, and wrap around at either end.
+TEST_F(LogViewTest, FindVisitsEveryHitInTurnAndWrapsAround)
+{
+    view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral(R"({"Name":"张伟","dept":"研发部"})"));
+    QString line(9 << 20, u'x');
+    for (qsizetype at : {qsizetype{1000}, (qsizetype{4} << 20) - 12, (qsizetype{8} << 20) - 10, line.size() - 4})
+        line.replace(at, 4, QStringLiteral("naMe"));
+    view.AppendEntry(QStringLiteral("获取部门用户：\r\n"), line);
+    view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral(R"({"NAME":"\uFFFD"})"));
+    std::vector<qsizetype> hits;
+    for (qsizetype at = view.Text().indexOf(QLatin1String("name"), 0, Qt::CaseInsensitive); at >= 0;
+         at = view.Text().indexOf(QLatin1String("name"), at + 1, Qt::CaseInsensitive))
+        hits.push_back(at);
+    ASSERT_EQ(hits.size(), 6u);
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    LogFindBar* bar = view.FindBar();
+    ASSERT_TRUE(bar->isVisible());
+    auto* field = bar->findChild<QLineEdit*>(QStringLiteral("logFindField"));
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("name"));
+
+    for (size_t turn = 0; turn < hits.size() + 2; ++turn) {
+        ASSERT_TRUE(Search(turn % 2 ? Qt::Key_Return : Qt::Key_F3)) << turn;
+        const qsizetype expected = hits[turn % hits.size()];
+        EXPECT_EQ(view.SelectionStart(), expected) << turn;
+        EXPECT_EQ(view.SelectionEnd(), expected + 4);
+        EXPECT_TRUE(view.LineOf(expected) >= view.FirstVisibleLine() &&
+                    view.LineOf(expected) < view.FirstVisibleLine() + view.VisibleLineCount())
+            << "hit not scrolled into view";
+    }
+    // Now at the second hit; back past the first to the last.
+    ASSERT_TRUE(Search(Qt::Key_Return, Qt::ShiftModifier));
+    EXPECT_EQ(view.SelectionStart(), hits[0]);
+    ASSERT_TRUE(Search(Qt::Key_F3, Qt::ShiftModifier));
+    EXPECT_EQ(view.SelectionStart(), hits.back());
+
+    // Asked to match case, only the exact spelling is a hit; what is not there is said in the bar.
+    bar->findChild<QToolButton*>(QStringLiteral("logFindMatchCase"))->click();
+    field->setText(QStringLiteral("naMe"));
+    field->setFocus();
+    ASSERT_TRUE(Search(Qt::Key_Return));
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("naMe"));
+    EXPECT_EQ(view.SelectionStart(), hits[1]);
+    field->setText(QStringLiteral("nAmE"));
+    EXPECT_FALSE(Search(Qt::Key_Return));
+    EXPECT_EQ(bar->Status(), QStringLiteral("Not found"));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(view.hasFocus());
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFrame>
+
+class LogView;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// The small bar at the top right of the log pane that finds text in it: Enter (or F3, from the log's shortcuts) for
+// the next hit, with Shift for the previous one, Esc to close.
+class LogFindBar : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit LogFindBar(LogView* view);
+
+    // Shows the bar with the field focused and its text selected.
+    void Open();
+    void FindNext();
+    void FindPrevious();
+    QString Status() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Find(bool forward);
+    void Finished(bool found);
+
+    LogView* view_;
+    QLineEdit* field_;
+    QToolButton* matchCase_;
+    QLabel* status_;
+};
