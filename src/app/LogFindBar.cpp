@@ -25,7 +25,6 @@ LogFindBar::LogFindBar(LogView* view)
     label->setBuddy(field_);
     field_->setObjectName(QStringLiteral("logFindField"));
     field_->setMinimumWidth(140);
-    field_->setClearButtonEnabled(true);
     matchCase_->setObjectName(QStringLiteral("logFindMatchCase"));
     matchCase_->setText(tr("Match case"));
     matchCase_->setCheckable(true);
