@@ -36,8 +36,8 @@ std::optional<QAccessible::Role> RoleOfKind(const QWidget* widget)
         return QAccessible::SpinBox;
     if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const LogView*>(widget))
         return QAccessible::EditableText;
-    if (qobject_cast<const QAbstractButton*>(widget))
-        return QAccessible::Button;
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))  // a toggle is read out as a check box
+        return button->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
     return std::nullopt;
 }
 
