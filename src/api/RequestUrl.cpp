@@ -28,7 +28,7 @@ QString PercentEncode(const QString& value)
     return QString::fromLatin1(value.toUtf8().toPercentEncoding());
 }
 
-QString BuildRequestUrl(const QString& baseUrl, std::string_view pathTemplate, std::initializer_list<QString> values)
+QString BuildRequestUrl(const QString& baseUrl, std::string_view pathTemplate, const QStringList& values)
 {
     QString url = baseUrl;
     auto value = values.begin();

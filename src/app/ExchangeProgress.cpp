@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,6 +27,14 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
     total_ = 0;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     qApp->installEventFilter(this);
+    // On every way out, a worker thread that could not start included, the window is given back as it was.
+    const auto restore = qScopeGuard([this] {
+        if (dialog_)
+            dialog_->hide();
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+        busy_ = false;
+    });
 
     QEventLoop loop;
     QElapsedTimer clock;
@@ -40,12 +49,6 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
     loop.exec();
     worker.join();
 
-    tick.stop();
-    if (dialog_)
-        dialog_->hide();
-    qApp->removeEventFilter(this);
-    QApplication::restoreOverrideCursor();
-    busy_ = false;
     if (abandoned_)
         throw ExchangeAbandoned();
 }
@@ -111,7 +114,8 @@ bool ExchangeProgress::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
-    case QEvent::Drop: {
+    case QEvent::Drop:
+    case QEvent::ContextMenu: {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return false;  // the platform window passes it on to a widget, which is judged here

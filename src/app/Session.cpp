@@ -1,13 +1,18 @@
-// The frame every operation runs in: the failure guard, the token step and the log entry.
+// The frame every operation runs in: the guard that lets one run at a time and shows what escapes it, the token
+// step, the runner that sends a request value, and the log entry.
 #include "TForm1.h"
 
 #include "api/AccessToken.h"
 #include "api/ClientState.h"
 #include "api/ExchangeError.h"
+#include "api/MultipartUpload.h"
 #include "api/ReplyJson.h"
 #include "api/RequestUrl.h"
 #include "api/TextTrim.h"
 #include "api/Transport.h"
+#include "operations/MediaUpload.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -23,6 +28,12 @@ QString FailureBoxText(QString message)
 
 void TForm1::RunOperation(const std::function<void()>& operation)
 {
+    // One operation at a time, whoever asks: a click, a key, an accessibility action, a timer. The flag spans the
+    // whole operation, since its exchanges and its boxes each run an event loop in which another request could come.
+    if (operationRunning_)
+        return;
+    operationRunning_ = true;
+    const auto done = qScopeGuard([this] { operationRunning_ = false; });
     try {
         operation();
     } catch (const ExchangeAbandoned&) {
@@ -34,7 +45,36 @@ void TForm1::RunOperation(const std::function<void()>& operation)
     }
 }
 
-QString TForm1::ApiUrl(std::string_view pathTemplate, std::initializer_list<QString> values) const
+void TForm1::RunRequest(const OperationRequest& request)
+{
+    RequestUrl = ApiUrl(request.pathTemplate, request.values);
+    QString reply;
+    switch (request.shape) {
+    case OperationRequest::Shape::Get:
+        reply = HttpGetText(endpoint_, RequestUrl, request.contentType);
+        break;
+    case OperationRequest::Shape::PostJson:
+        JsonDoc = request.body;
+        reply = HttpPostJson(endpoint_, RequestUrl, WriteCompactJson(*JsonDoc));
+        break;
+    case OperationRequest::Shape::PostFile:
+        // The upload shows its own failures, in the plain box and unchanged. A reply of white space only holds no
+        // JSON value: the reader fails it like any other text that is not JSON.
+        try {
+            reply = HttpPostFile(endpoint_, RequestUrl, request.fieldName, request.filePath);
+            JsonDoc = ParseReplyJson(reply);
+            QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? Edit_icon2 : edmedia_id;
+            target->setText(MediaIdOf(*JsonDoc));
+        } catch (const ExchangeError& e) {
+            dialogs_.ShowMessage(this, e.Message());
+            return;
+        }
+        break;
+    }
+    AppendLogEntry(request.logHeader, reply);
+}
+
+QString TForm1::ApiUrl(std::string_view pathTemplate, const QStringList& values) const
 {
     return BuildRequestUrl(QString::fromStdString(endpoint_.baseUrl), pathTemplate, values);
 }

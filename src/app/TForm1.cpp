@@ -120,10 +120,10 @@ void TForm1::Button4Click() { RunOperation([this] { ListDepartments(); }); }
 void TForm1::Button5Click() { RunOperation([this] { ListDepartmentUsers(); }); }
 void TForm1::Button3Click() { RunOperation([this] { CreateChat(); }); }
 void TForm1::Button10Click() { RunOperation([this] { UpdateChat(); }); }
-void TForm1::Button11Click() { RunOperation([this] { UploadMedia(Edit_icon2, QStringLiteral("上传头像：\r\n")); }); }
+void TForm1::Button11Click() { RunOperation([this] { UploadMedia(MediaIdTarget::ChatIcon); }); }
 void TForm1::Button12Click() { RunOperation([this] { GetChat(); }); }
 void TForm1::Button7Click() { RunOperation([this] { SendTextMessage(); }); }
 void TForm1::Button8Click() { RunOperation([this] { SendImageMessage(); }); }
-void TForm1::Button9Click() { RunOperation([this] { UploadMedia(edmedia_id, QStringLiteral("上传媒体文件：\r\n")); }); }
+void TForm1::Button9Click() { RunOperation([this] { UploadMedia(MediaIdTarget::ImageMessage); }); }
 void TForm1::Button6Click() { RunOperation([this] { ListClockInRecords(); }); }
 void TForm1::Button2Click() { RunOperation([this] { ListClockInResults(); }); }

@@ -2,23 +2,22 @@
 
 #include "api/AccessToken.h"
 #include "api/Endpoint.h"
-#include "api/JsonText.h"
 #include "app/UserDialogs.h"
+#include "operations/GroupChats.h"
+#include "operations/OperationRequest.h"
 #include "ui_TForm1.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string_view>
 
 class ExchangeProgress;
 class QCloseEvent;
-class QComboBox;
-class QLineEdit;
 
-// The main window. Every control is a field under its own name (from the form); the operations are methods,
-// defined beside their group in src/operations.
+// The main window. Every control is a field under its own name (from the form). Each operation is a method that
+// reads its controls into a request value (src/operations) and hands it to the one runner, RunRequest.
 class TForm1 : public QWidget, private Ui_TForm1 {
     Q_OBJECT
 
@@ -49,14 +48,17 @@ public:
     void AppendLogEntry(const QString& header, const QString& body);
 
 protected:
-    // Closing during an exchange stops it; the window closes once it has ended.
+    // Closing while an operation runs stops its exchange; the window closes once the operation has ended.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     enum class ChatPage { Create, Update };
 
-    // Runs one operation; a failure that escapes it is shown in the failure box.
+    // Runs one operation unless one is already running; a failure that escapes it is shown in the failure box.
     void RunOperation(const std::function<void()>& operation);
+    // The frame every operation ends in: the URL into RequestUrl, the body into JsonDoc, the exchange, an upload's
+    // media id, the log entry.
+    void RunRequest(const OperationRequest& request);
 
     void ListDepartments();
     void ListDepartmentUsers();
@@ -65,19 +67,21 @@ private:
     void GetChat();
     void SendTextMessage();
     void SendImageMessage();
-    void UploadMedia(QLineEdit* target, const QString& header);
+    void UploadMedia(MediaIdTarget target);
     void ListClockInRecords();
     void ListClockInResults();
 
-    void AddChatSettings(JsonDocument& doc, ChatPage page);
+    ChatSettings ReadChatSettings(ChatPage page) const;
 
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
-    QString ApiUrl(std::string_view pathTemplate, std::initializer_list<QString> values) const;
+    QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
 
     Endpoint endpoint_;
     TokenLifetime accessTokenLifetime_;  // of AccessToken; both are written by EnsureAccessToken only
     UserDialogs& dialogs_;
     std::shared_ptr<ExchangeProgress> progress_;
+    bool operationRunning_ = false;
+    bool closeRequested_ = false;
 };
 
 extern TForm1* Form1;

@@ -1,48 +1,44 @@
-#include "TForm1.h"
-
-#include "api/ClientState.h"
-#include "api/JsonText.h"
-#include "api/Transport.h"
-
-#include <QDateTimeEdit>
+#include "operations/Attendance.h"
 
 namespace {
 
 // The server reads only this form: local time, 24-hour clock, the fraction of a second cut off, always ":" between
 // hour, minute and second whatever the regional settings say.
-std::string TimeStamp(const QDateTimeEdit* picker)
+std::string TimeStamp(const QDateTime& time)
 {
-    return JsonString(picker->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return JsonString(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+OperationRequest AttendancePost(std::string_view pathTemplate, const QString& token,
+                                std::shared_ptr<JsonDocument> body, const QString& logHeader)
+{
+    return {.shape = OperationRequest::Shape::PostJson,
+            .pathTemplate = pathTemplate,
+            .values = {token},
+            .body = std::move(body),
+            .logHeader = logHeader};
 }
 
 }  // namespace
 
-void TForm1::ListClockInRecords()
+OperationRequest ClockInRecordsRequest(const QString& token, const ClockInQuery& query)
 {
-    if (!EnsureAccessToken())
-        return;
-    RequestUrl = ApiUrl("/attendance/listRecord?access_token=%s", {AccessToken});
-    JsonDoc = std::make_shared<JsonDocument>(JsonDocument::object());
-    JsonDocument& doc = *JsonDoc;
-    doc["checkDateFrom"] = TimeStamp(DateTimePicker_Begin);
-    doc["checkDateTo"] = TimeStamp(DateTimePicker_End);
-    doc["userIds"].push_back(JsonString(edUserID->text()));
-    const QString reply = HttpPostJson(endpoint_, RequestUrl, WriteCompactJson(doc));
-    AppendLogEntry(QStringLiteral("获取打卡详情：\r\n"), reply);
+    auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
+    (*doc)["checkDateFrom"] = TimeStamp(query.begin);
+    (*doc)["checkDateTo"] = TimeStamp(query.end);
+    (*doc)["userIds"].push_back(JsonString(query.userId));
+    return AttendancePost("/attendance/listRecord?access_token=%s", token, std::move(doc),
+                          QStringLiteral("获取打卡详情：\r\n"));
 }
 
-void TForm1::ListClockInResults()
+OperationRequest ClockInResultsRequest(const QString& token, const ClockInQuery& query)
 {
-    if (!EnsureAccessToken())
-        return;
-    RequestUrl = ApiUrl("/attendance/list?access_token=%s", {AccessToken});
-    JsonDoc = std::make_shared<JsonDocument>(JsonDocument::object());
-    JsonDocument& doc = *JsonDoc;
-    doc["workDateFrom"] = TimeStamp(DateTimePicker_Begin);
-    doc["workDateTo"] = TimeStamp(DateTimePicker_End);
-    doc["userIdList"].push_back(JsonString(edUserID->text()));
-    doc["offset"] = std::int64_t(0);
-    doc["limit"] = std::int64_t(50);
-    const QString reply = HttpPostJson(endpoint_, RequestUrl, WriteCompactJson(doc));
-    AppendLogEntry(QStringLiteral("获取打卡结果：\r\n"), reply);
+    auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
+    (*doc)["workDateFrom"] = TimeStamp(query.begin);
+    (*doc)["workDateTo"] = TimeStamp(query.end);
+    (*doc)["userIdList"].push_back(JsonString(query.userId));
+    (*doc)["offset"] = std::int64_t(0);
+    (*doc)["limit"] = std::int64_t(50);
+    return AttendancePost("/attendance/list?access_token=%s", token, std::move(doc),
+                          QStringLiteral("获取打卡结果：\r\n"));
 }

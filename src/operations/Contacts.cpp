@@ -1,28 +1,15 @@
-#include "TForm1.h"
+#include "operations/Contacts.h"
 
-#include "api/ClientState.h"
-#include "api/TextTrim.h"
-#include "api/Transport.h"
-
-void TForm1::ListDepartments()
+OperationRequest DepartmentListRequest(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
-    RequestUrl = ApiUrl("/department/list?access_token=%s", {AccessToken});
-    const QString reply = HttpGetText(endpoint_, RequestUrl, QString());
-    AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), reply);
+    return {.pathTemplate = "/department/list?access_token=%s",
+            .values = {token},
+            .logHeader = QStringLiteral("获取部门列表：\r\n")};
 }
 
-void TForm1::ListDepartmentUsers()
+OperationRequest DepartmentUsersRequest(const QString& token, const QString& departmentId)
 {
-    if (!EnsureAccessToken())
-        return;
-    if (IsBlank(eddepartment_id->text())) {
-        dialogs_.ShowMessage(this, QStringLiteral("department_id为空！"));
-        eddepartment_id->setFocus();
-        return;
-    }
-    RequestUrl = ApiUrl("/user/simplelist?access_token=%s&department_id=%s", {AccessToken, eddepartment_id->text()});
-    const QString reply = HttpGetText(endpoint_, RequestUrl, QString());
-    AppendLogEntry(QStringLiteral("获取部门用户：\r\n"), reply);
+    return {.pathTemplate = "/user/simplelist?access_token=%s&department_id=%s",
+            .values = {token, departmentId},
+            .logHeader = QStringLiteral("获取部门用户：\r\n")};
 }

@@ -1,78 +1,66 @@
-#include "TForm1.h"
+#include "operations/GroupChats.h"
 
-#include "api/ClientState.h"
-#include "api/JsonText.h"
-#include "api/Transport.h"
 #include "operations/ChatSteps.h"
 
-#include <QComboBox>
-
-void TForm1::AddChatSettings(JsonDocument& doc, ChatPage page)
+void AddChatSettings(JsonDocument& doc, const ChatSettings& settings)
 {
     const struct {
         const char* member;
-        QComboBox* create;
-        QComboBox* update;
+        std::optional<int> ChatSettings::*value;
     } rows[] = {
-        {"showHistoryType", ComboBox_showHistoryType, ComboBox_showHistoryType2},
-        {"searchable", ComboBox_searchable, ComboBox_searchable2},
-        {"validationType", ComboBox_validationType, ComboBox_validationType2},
-        {"mentionAllAuthority", ComboBox_mentionAllAuthority, ComboBox_mentionAllAuthority2},
-        {"chatBannedType", ComboBox_chatBannedType, ComboBox_chatBannedType2},
-        {"managementType", ComboBox_managementType, ComboBox_managementType2},
+        {"showHistoryType", &ChatSettings::showHistoryType},
+        {"searchable", &ChatSettings::searchable},
+        {"validationType", &ChatSettings::validationType},
+        {"mentionAllAuthority", &ChatSettings::mentionAllAuthority},
+        {"chatBannedType", &ChatSettings::chatBannedType},
+        {"managementType", &ChatSettings::managementType},
     };
     for (const auto& row : rows) {
-        const QComboBox* box = page == ChatPage::Create ? row.create : row.update;
-        // An untouched list shows no item and leaves the chat's setting as the server has it.
-        if (box->currentText().isEmpty())
-            continue;
-        doc[row.member] = std::int64_t(box->currentIndex());
+        if (const std::optional<int>& index = settings.*row.value)
+            doc[row.member] = std::int64_t(*index);
     }
 }
 
-void TForm1::CreateChat()
+OperationRequest CreateChatRequest(const QString& token, const NewChat& chat)
 {
-    if (!EnsureAccessToken())
-        return;
-    RequestUrl = ApiUrl("/chat/create?access_token=%s", {AccessToken});
-    JsonDoc = std::make_shared<JsonDocument>(JsonDocument::object());
-    JsonDocument& doc = *JsonDoc;
-    doc["name"] = JsonString(Edit_name->text());
-    doc["owner"] = JsonString(Edit_owner->text());
-    AddMemberList(doc, "useridlist", Edit_useridlist->text());
-    AddChatSettings(doc, ChatPage::Create);
-    const QString reply = HttpPostJson(endpoint_, RequestUrl, WriteCompactJson(doc));
-    AppendLogEntry(QStringLiteral("创建会话：\r\n"), reply);
+    auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
+    (*doc)["name"] = JsonString(chat.name);
+    (*doc)["owner"] = JsonString(chat.owner);
+    AddMemberList(*doc, "useridlist", chat.members);
+    AddChatSettings(*doc, chat.settings);
+    return {.shape = OperationRequest::Shape::PostJson,
+            .pathTemplate = "/chat/create?access_token=%s",
+            .values = {token},
+            .body = std::move(doc),
+            .logHeader = QStringLiteral("创建会话：\r\n")};
 }
 
-void TForm1::UpdateChat()
+OperationRequest UpdateChatRequest(const QString& token, const ChatChanges& changes)
 {
-    if (!EnsureAccessToken())
-        return;
-    RequestUrl = ApiUrl("/chat/update?access_token=%s", {AccessToken});
-    JsonDoc = std::make_shared<JsonDocument>(JsonDocument::object());
-    JsonDocument& doc = *JsonDoc;
-    doc["chatid"] = JsonString(Edit_chatid2->text());
+    auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
+    (*doc)["chatid"] = JsonString(changes.chatId);
     // An empty field keeps what the chat has; a field of blanks is a value the user typed and goes out as it is.
-    if (!Edit_name2->text().isEmpty())
-        doc["name"] = JsonString(Edit_name2->text());
-    if (!Edit_owner2->text().isEmpty())
-        doc["owner"] = JsonString(Edit_owner2->text());
-    AddMemberList(doc, "add_useridlist", Edit_add_useridlist2->text());
-    AddMemberList(doc, "del_useridlist", Edit_del_useridlist2->text());
-    if (!Edit_icon2->text().isEmpty())
-        doc["icon"] = JsonString(Edit_icon2->text());
-    AddChatSettings(doc, ChatPage::Update);
-    const QString reply = HttpPostJson(endpoint_, RequestUrl, WriteCompactJson(doc));
-    AppendLogEntry(QStringLiteral("修改会话：\r\n"), reply);
+    if (!changes.name.isEmpty())
+        (*doc)["name"] = JsonString(changes.name);
+    if (!changes.owner.isEmpty())
+        (*doc)["owner"] = JsonString(changes.owner);
+    AddMemberList(*doc, "add_useridlist", changes.addedMembers);
+    AddMemberList(*doc, "del_useridlist", changes.removedMembers);
+    if (!changes.icon.isEmpty())
+        (*doc)["icon"] = JsonString(changes.icon);
+    AddChatSettings(*doc, changes.settings);
+    return {.shape = OperationRequest::Shape::PostJson,
+            .pathTemplate = "/chat/update?access_token=%s",
+            .values = {token},
+            .body = std::move(doc),
+            .logHeader = QStringLiteral("修改会话：\r\n")};
 }
 
-void TForm1::GetChat()
+OperationRequest GetChatRequest(const QString& token, const QString& chatId)
 {
-    if (!EnsureAccessToken())
-        return;
-    RequestUrl = ApiUrl("/chat/get?access_token=%s&chatid=%s", {AccessToken, Edit_chatid3->text()});
     // Unlike the other GETs this one names a content type, body or not: this endpoint has always been called so.
-    const QString reply = HttpGetText(endpoint_, RequestUrl, QStringLiteral("application/json"));
-    AppendLogEntry(QStringLiteral("获取会话：\r\n"), reply);
+    return {.pathTemplate = "/chat/get?access_token=%s&chatid=%s",
+            .values = {token, chatId},
+            .contentType = QStringLiteral("application/json"),
+            .logHeader = QStringLiteral("获取会话：\r\n")};
 }

@@ -1,11 +1,7 @@
-#include "TForm1.h"
+#include "operations/MediaUpload.h"
 
-#include "api/ClientState.h"
-#include "api/ExchangeError.h"
-#include "api/MultipartUpload.h"
-#include "api/ReplyJson.h"
-
-#include <QLineEdit>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -17,9 +13,8 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
            });
 }
 
-// The first top-level member named "media_id" in any ASCII case: a string as it is, a number as its decimal text.
-// Empty when there is none, when it holds anything else, and when the reply is JSON but no object: such a reply is
-// logged like one without a media id, so that the user sees what came back.
+}  // namespace
+
 QString MediaIdOf(const JsonDocument& reply)
 {
     if (!reply.is_object())
@@ -41,24 +36,14 @@ QString MediaIdOf(const JsonDocument& reply)
     return {};
 }
 
-}  // namespace
-
-void TForm1::UploadMedia(QLineEdit* target, const QString& header)
+OperationRequest MediaUploadRequest(const QString& token, const QString& filePath, MediaIdTarget target)
 {
-    if (!EnsureAccessToken())
-        return;
-    const QString filePath = dialogs_.ChooseFile(this);
-    if (filePath.isEmpty())
-        return;
-    RequestUrl = ApiUrl("/media/upload?access_token=%s&type=%s", {AccessToken, QStringLiteral("image")});
-    // The upload shows its own failures, in the plain box and unchanged. A reply of white space only holds no JSON
-    // value: the reader fails it like any other text that is not JSON.
-    try {
-        const QString reply = HttpPostFile(endpoint_, RequestUrl, QStringLiteral("media"), filePath);
-        JsonDoc = ParseReplyJson(reply);
-        target->setText(MediaIdOf(*JsonDoc));
-        AppendLogEntry(header, reply);
-    } catch (const ExchangeError& e) {
-        dialogs_.ShowMessage(this, e.Message());
-    }
+    return {.shape = OperationRequest::Shape::PostFile,
+            .pathTemplate = "/media/upload?access_token=%s&type=%s",
+            .values = {token, QStringLiteral("image")},
+            .fieldName = QStringLiteral("media"),
+            .filePath = filePath,
+            .logHeader = target == MediaIdTarget::ChatIcon ? QStringLiteral("上传头像：\r\n")
+                                                           : QStringLiteral("上传媒体文件：\r\n"),
+            .mediaIdTarget = target};
 }

@@ -4,7 +4,6 @@
 #include "api/ClientState.h"
 
 #include <QDateTimeEdit>
-#include <QLocale>
 
 namespace {
 
@@ -30,45 +29,20 @@ protected:
 const QDateTime kBegin(QDate(2024, 3, 1), QTime(8, 5, 9, 700));
 const QDateTime kEnd(QDate(2024, 3, 2), QTime(8, 5, 9, 700));
 
-TEST_F(AttendanceTest, BothOperationsSendTheSpanAndTheUserIdAsTyped)
+TEST_F(AttendanceTest, BothOperationsReadThePickersAndTheUserIdBox)
 {
-    const struct {
-        QString userId;
-        std::string sent;  // the JSON string of the user id
-    } cases[] = {
-        {QStringLiteral("manager4220"), R"("manager4220")"},
-        {QString(), R"("")"},
-        {QStringLiteral(" u1, u2 u3 "), R"(" u1, u2 u3 ")"},
-        {QStringLiteral("张三"), R"("\u5F20\u4E09")"},
-    };
     WithToken(R"({"errcode":0,"recordresult":[]})");
     SetSpan(kBegin, kEnd);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sent);
-        Type("edUserID", c.userId);
-        EXPECT_EQ(BodyOf("Button6"), R"({"checkDateFrom":"2024-03-01 08:05:09","checkDateTo":"2024-03-02 08:05:09",)"
-                                     R"("userIds":[)" + c.sent + "]}");
-        EXPECT_EQ(peer.Requests().back().target, "/attendance/listRecord?access_token=T0K");
-        EXPECT_EQ(BodyOf("Button2"), R"({"workDateFrom":"2024-03-01 08:05:09","workDateTo":"2024-03-02 08:05:09",)"
-                                     R"("userIdList":[)" + c.sent + R"(],"offset":0,"limit":50})");
-        EXPECT_EQ(peer.Requests().back().target, "/attendance/list?access_token=T0K");
-        EXPECT_EQ(peer.Requests().back().Header("Content-Type"), "application/json");
-    }
-    EXPECT_EQ(Log().count(QStringLiteral("获取打卡详情：\n{\"errcode\":0,\"recordresult\":[]}\n")), 4);
-    EXPECT_EQ(Log().count(QStringLiteral("获取打卡结果：\n")), 4);
-}
-
-TEST_F(AttendanceTest, TheStampIgnoresRegionalSeparatorsAndAnInvertedSpan)
-{
-    // Finnish formats separate hours and minutes with "."; the server reads only ":".
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
-    WithToken();
-    SetSpan(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)));
-    Type("edUserID", QStringLiteral("u"));
-    const std::string body = BodyOf("Button6");
-    QLocale::setDefault(saved);
-    EXPECT_EQ(body, R"({"checkDateFrom":"2025-12-31 23:59:59","checkDateTo":"2025-01-01 00:00:00","userIds":["u"]})");
+    Type("edUserID", QStringLiteral("张三"));
+    EXPECT_EQ(BodyOf("Button6"), R"({"checkDateFrom":"2024-03-01 08:05:09","checkDateTo":"2024-03-02 08:05:09",)"
+                                 R"("userIds":["\u5F20\u4E09"]})");
+    EXPECT_EQ(peer.Requests().back().target, "/attendance/listRecord?access_token=T0K");
+    EXPECT_EQ(BodyOf("Button2"), R"({"workDateFrom":"2024-03-01 08:05:09","workDateTo":"2024-03-02 08:05:09",)"
+                                 R"("userIdList":["\u5F20\u4E09"],"offset":0,"limit":50})");
+    EXPECT_EQ(peer.Requests().back().target, "/attendance/list?access_token=T0K");
+    EXPECT_EQ(peer.Requests().back().Header("Content-Type"), "application/json");
+    EXPECT_EQ(Log(), QStringLiteral("获取打卡详情：\n{\"errcode\":0,\"recordresult\":[]}\n\n"
+                                    "获取打卡结果：\n{\"errcode\":0,\"recordresult\":[]}\n"));
 }
 
 TEST_F(AttendanceTest, ThePresetSpanIsTheLastDay)

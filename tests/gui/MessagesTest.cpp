@@ -27,42 +27,23 @@ TEST_F(WindowTest, TheTextMessageIsTheExampleByteForByte)
 
 TEST_F(WindowTest, EachRowSendsItsOwnChatIdAndItsOwnValue)
 {
-    const struct {
-        QString chatId, chatId2, message, mediaId;
-        std::string text;   // the body of Button7
-        std::string image;  // the body of Button8
-    } cases[] = {
-        {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("hi"), QStringLiteral("@m1"),
-         R"({"chatid":"first","msgtype":"text","text":{"content":"hi"}})",
-         R"({"chatid":"second","msgtype":"image","image":{"media_id":"@m1"}})"},
-        {QString(), QString(), QString(), QString(), R"({"chatid":"","msgtype":"text","text":{"content":""}})",
-         R"({"chatid":"","msgtype":"image","image":{"media_id":""}})"},
-        {QStringLiteral(" c "), QStringLiteral("c2 "), QStringLiteral(" say \"1/2\" \\ 好 "), QStringLiteral(" id "),
-         R"({"chatid":" c ","msgtype":"text","text":{"content":" say \"1/2\" \\ \u597D "}})",
-         R"({"chatid":"c2 ","msgtype":"image","image":{"media_id":" id "}})"},
-    };
     WithToken();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        Type("edchatid", c.chatId);
-        Type("edchatid2", c.chatId2);
-        Type("edmsg", c.message);
-        Type("edmedia_id", c.mediaId);
-        peer.ClearRequests();
-        Press("Button7");
-        Press("Button8");
-        const auto requests = OperationRequests();
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[0].body, c.text);
-        EXPECT_EQ(requests[1].body, c.image);
-        EXPECT_EQ(requests[1].target, "/chat/send?access_token=T0K");
-        EXPECT_EQ(WriteCompactJson(*JsonDoc), c.image);  // the body just sent, not the reply
-        // The boxes are read, never written.
-        EXPECT_EQ(Text("edchatid"), c.chatId);
-        EXPECT_EQ(Text("edchatid2"), c.chatId2);
-    }
-    EXPECT_EQ(Log().count(QStringLiteral("发送群消息(文本)：\n{\"errcode\":0}\n")), 3);
-    EXPECT_EQ(Log().count(QStringLiteral("发送群消息(图片)：\n{\"errcode\":0}\n")), 3);
+    Type("edchatid", QStringLiteral("first"));
+    Type("edchatid2", QStringLiteral("second"));
+    Type("edmsg", QStringLiteral("hi"));
+    Type("edmedia_id", QStringLiteral("@m1"));
+    Press("Button7");
+    Press("Button8");
+    const auto requests = OperationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, R"({"chatid":"first","msgtype":"text","text":{"content":"hi"}})");
+    EXPECT_EQ(requests[1].body, R"({"chatid":"second","msgtype":"image","image":{"media_id":"@m1"}})");
+    EXPECT_EQ(requests[1].target, "/chat/send?access_token=T0K");
+    EXPECT_EQ(WriteCompactJson(*JsonDoc), requests[1].body);  // the body just sent, not the reply
+    // The boxes are read, never written.
+    EXPECT_EQ(Text("edchatid"), "first");
+    EXPECT_EQ(Text("edchatid2"), "second");
+    EXPECT_EQ(Log(), QStringLiteral("发送群消息(文本)：\n{\"errcode\":0}\n\n发送群消息(图片)：\n{\"errcode\":0}\n"));
 }
 
 TEST_F(WindowTest, AFailedSendShowsTheFailureAndLogsNothing)

@@ -1,6 +1,7 @@
 // While an exchange runs the window keeps repainting, shows it is busy, takes no input, and offers a way out.
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -89,6 +90,44 @@ TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ShownProgress(), nullptr);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(WindowTest, NothingStartsAnotherOperationWhileOneRuns)
+{
+    WithToken();
+    Press("Button4");  // the token is held from here on
+    const QString logBefore = Log();
+    peer.Script({AnswerAfter(1500ms, Ok(R"({"slow":true})")), Answer(Ok("{}"))});
+    Type("edchatid", QStringLiteral("c"));
+    QLineEdit* appKey = Control<QLineEdit>("edit_AppKey");
+    bool contextMenu = true;
+    QTimer::singleShot(300ms, [&] {
+        // What a screen reader's press becomes: a click a moment later, which no input filter sees.
+        QAccessible::queryAccessibleInterface(Control("Button7"))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTest::mouseClick(Control<QPushButton>("Button5"), Qt::LeftButton);
+        QTest::keyClick(Control<QPushButton>("Button12"), Qt::Key_Space);
+        form->Button10Click();  // as a timer would
+        // A right click through the platform window, which makes a context-menu event of its own.
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, appKey->mapTo(form.get(), QPoint(5, 5)));
+        contextMenu = QApplication::activePopupWidget() != nullptr;
+    });
+    peer.ClearRequests();
+    Press("Button4");
+
+    EXPECT_EQ(peer.RequestCount(), 1u);
+    EXPECT_EQ(peer.Requests()[0].target, "/department/list?access_token=T0K");
+    EXPECT_FALSE(contextMenu);
+    EXPECT_EQ(Log(), logBefore + QStringLiteral("\n获取部门列表：\n{\"slow\":true}\n"));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(appKey->text(), "key");
+    EXPECT_EQ(form->AccessToken, "T0K");
+
+    // Once it has ended, the next press works.
+    peer.ClearRequests();
+    Press("Button7");
+    EXPECT_EQ(peer.RequestCount(), 1u);
 }
 
 TEST_F(WindowTest, CancellingAJsonExchangeEndsItWithAMessage)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "operations/OperationRequest.h"
+
+#include <QDateTime>
+
+// The span and the user whose clock-ins are asked for.
+struct ClockInQuery {
+    QDateTime begin{};
+    QDateTime end{};
+    QString userId{};
+};
+
+OperationRequest ClockInRecordsRequest(const QString& token, const ClockInQuery& query);
+OperationRequest ClockInResultsRequest(const QString& token, const ClockInQuery& query);

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "operations/OperationRequest.h"
+
+OperationRequest TextMessageRequest(const QString& token, const QString& chatId, const QString& text);
+OperationRequest ImageMessageRequest(const QString& token, const QString& chatId, const QString& mediaId);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "api/JsonText.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string_view>
+
+// Where an upload puts the media id of its reply: the box the image message sends, or the icon of a chat update.
+enum class MediaIdTarget { None, ImageMessage, ChatIcon };
+
+// One operation's request, made from the texts and choices it read from the window. The window's runner sends it,
+// logs the reply under logHeader and, for an upload, puts the reply's media id where mediaIdTarget says.
+struct OperationRequest {
+    enum class Shape { Get, PostJson, PostFile };
+
+    Shape shape = Shape::Get;
+    std::string_view pathTemplate{};  // after ApiBaseUrl; each "%s" takes the next value, percent-encoded
+    QStringList values{};
+    QString contentType{};                 // of a GET; empty for none
+    std::shared_ptr<JsonDocument> body{};  // of a JSON POST
+    QString fieldName{};                   // of an upload: the form field and the file it holds
+    QString filePath{};
+    QString logHeader{};  // ends in CR LF
+    MediaIdTarget mediaIdTarget = MediaIdTarget::None;
+
+    // The operation's name, as its log header gives it without the colon and the line break.
+    QString Caption() const;
+};
