@@ -1,5 +1,7 @@
 #include "app/LogView.h"
 
+#include "app/JsonTreeModel.h"
+#include "app/JsonWindow.h"
 #include "app/LogFindBar.h"
 
 #include <QAccessible>
@@ -244,6 +246,38 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     previous->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(previous, &QAction::triggered, findBar_, &LogFindBar::FindPrevious);
     addAction(previous);
+    // The entry at the caret.
+    auto* json = new QAction(this);
+    json->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    json->setShortcutContext(Qt::WidgetShortcut);
+    connect(json, &QAction::triggered, this, [this] { ViewEntryAsJson(EntryAt(cursor_)); });
+    addAction(json);
+}
+
+bool LogView::EntryIsJson(int entry) const
+{
+    if (entry < 0 || entry >= static_cast<int>(entries_.size()))
+        return false;
+    signed char& known = entryIsJson_[static_cast<size_t>(entry)];
+    if (known < 0) {
+        const Entry& e = entries_[static_cast<size_t>(entry)];
+        known = JsonTreeModel::IsJson(QStringView(text_).mid(e.start + e.headerLength, e.bodyLength)) ? 1 : 0;
+    }
+    return known == 1;
+}
+
+JsonWindow* LogView::ViewEntryAsJson(int entry)
+{
+    if (!EntryIsJson(entry))
+        return nullptr;
+    const Entry& e = entries_[static_cast<size_t>(entry)];
+    QString title = text_.mid(e.start, e.headerLength).trimmed();
+    if (title.endsWith(u'：') || title.endsWith(u':'))
+        title.chop(1);
+    auto* window = new JsonWindow(tr("%1 — JSON").arg(title), text_.mid(e.start + e.headerLength, e.bodyLength),
+                                  this->window());
+    window->show();
+    return window;
 }
 
 void LogView::Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity)
@@ -466,6 +500,7 @@ void LogView::AppendEntry(const QString& header, const QString& body)
     if (!entries_.empty())
         text_.append(QLatin1String("\r\n"));
     entries_.push_back({text_.size(), header.size(), body.size()});
+    entryIsJson_.push_back(-1);
     text_.append(header);
     text_.append(body);
     text_.append(QLatin1String("\r\n"));
@@ -743,6 +778,12 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     QAction* find = menu.addAction(tr("Find…"), findBar_, &LogFindBar::Open);
     find->setShortcut(QKeySequence::Find);
+    const int entry = EntryAt(event->reason() == QContextMenuEvent::Mouse
+                                  ? PositionAt(viewport()->mapFromGlobal(event->globalPos()))
+                                  : cursor_);
+    QAction* json = menu.addAction(tr("View as JSON"), this, [this, entry] { ViewEntryAsJson(entry); });
+    json->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    json->setEnabled(EntryIsJson(entry));
     menu.exec(event->globalPos());
 }
 

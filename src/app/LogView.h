@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class JsonWindow;
 class LogFindBar;
 class QTextLayout;
 
@@ -61,6 +62,10 @@ public:
     void Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity);
     LogFindBar* FindBar() const { return findBar_; }
 
+    // Whether the entry's reply is JSON; and a window that shows it as a tree, or null when it is not JSON.
+    bool EntryIsJson(int entry) const;
+    JsonWindow* ViewEntryAsJson(int entry);
+
 signals:
     void FindFinished(bool found);
 
@@ -94,6 +99,7 @@ private:
 
     QString text_;
     std::vector<Entry> entries_;
+    mutable std::vector<signed char> entryIsJson_;  // per entry: -1 not yet known, else 0 or 1
     std::vector<qsizetype> lines_{0};  // where each visual line starts; the first at 0
     qsizetype anchor_ = 0;
     qsizetype cursor_ = 0;

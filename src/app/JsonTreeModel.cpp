@@ -1,0 +1,378 @@
+#include "app/JsonTreeModel.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kBatch = 500;            // members made per fetch
+constexpr qsizetype kShownText = 1000;  // characters of a string value shown in its cell
+
+bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+qsizetype SkipSpace(QStringView s, qsizetype i)
+{
+    while (i < s.size() && IsSpace(s[i]))
+        ++i;
+    return i;
+}
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsHex(QChar c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// The end of the string token at `i`, or -1 when it is not one.
+qsizetype StringEnd(QStringView s, qsizetype i)
+{
+    if (i >= s.size() || s[i] != u'"')
+        return -1;
+    for (++i; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'"')
+            return i + 1;
+        if (c.unicode() < 0x20)
+            return -1;
+        if (c == u'\\') {
+            if (++i >= s.size())
+                return -1;
+            const QChar e = s[i];
+            if (e == u'u') {
+                if (i + 4 >= s.size() || !std::all_of(s.begin() + i + 1, s.begin() + i + 5, IsHex))
+                    return -1;
+                i += 4;
+            } else if (!QStringView(u"\"\\/bfnrt").contains(e)) {
+                return -1;
+            }
+        }
+    }
+    return -1;
+}
+
+qsizetype DigitsEnd(QStringView s, qsizetype i)
+{
+    while (i < s.size() && IsDigit(s[i]))
+        ++i;
+    return i;
+}
+
+// The end of the number, literal or string at `i`, or -1.
+qsizetype ScalarEnd(QStringView s, qsizetype i)
+{
+    if (i >= s.size())
+        return -1;
+    if (s[i] == u'"')
+        return StringEnd(s, i);
+    for (QStringView literal : {QStringView(u"true"), QStringView(u"false"), QStringView(u"null")}) {
+        if (s.mid(i).startsWith(literal))
+            return i + literal.size();
+    }
+    qsizetype j = i;
+    if (j < s.size() && s[j] == u'-')
+        ++j;
+    if (j >= s.size() || !IsDigit(s[j]))
+        return -1;
+    j = s[j] == u'0' ? j + 1 : DigitsEnd(s, j);
+    if (j < s.size() && s[j] == u'.') {
+        const qsizetype k = DigitsEnd(s, j + 1);
+        if (k == j + 1)
+            return -1;
+        j = k;
+    }
+    if (j < s.size() && (s[j] == u'e' || s[j] == u'E')) {
+        ++j;
+        if (j < s.size() && (s[j] == u'+' || s[j] == u'-'))
+            ++j;
+        const qsizetype k = DigitsEnd(s, j);
+        if (k == j)
+            return -1;
+        j = k;
+    }
+    return j;
+}
+
+// The end of the value at `i` in text already known to be JSON: brackets are counted, strings skipped.
+qsizetype ValueEnd(QStringView s, qsizetype i)
+{
+    if (s[i] != u'{' && s[i] != u'[')
+        return ScalarEnd(s, i);
+    qsizetype depth = 0;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'"') {
+            i = StringEnd(s, i) - 1;
+        } else if (c == u'{' || c == u'[') {
+            ++depth;
+        } else if ((c == u'}' || c == u']') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return s.size();
+}
+
+// The text a string token stands for.
+QString Unescaped(QStringView token)
+{
+    QString out;
+    out.reserve(token.size());
+    for (qsizetype i = 1; i + 1 < token.size(); ++i) {
+        const QChar c = token[i];
+        if (c != u'\\') {
+            out.append(c);
+            continue;
+        }
+        const QChar e = token[++i];
+        switch (e.unicode()) {
+        case u'b': out.append(u'\b'); break;
+        case u'f': out.append(u'\f'); break;
+        case u'n': out.append(u'\n'); break;
+        case u'r': out.append(u'\r'); break;
+        case u't': out.append(u'\t'); break;
+        case u'u':
+            out.append(QChar(token.mid(i + 1, 4).toUShort(nullptr, 16)));
+            i += 4;
+            break;
+        default: out.append(e); break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool JsonTreeModel::IsJson(QStringView s)
+{
+    std::vector<QChar> open;  // the containers around the current value, innermost last
+    qsizetype i = SkipSpace(s, 0);
+    // A member's key and colon, leaving `i` at its value.
+    auto key = [&] {
+        const qsizetype end = StringEnd(s, i);
+        if (end < 0)
+            return false;
+        i = SkipSpace(s, end);
+        if (i >= s.size() || s[i] != u':')
+            return false;
+        i = SkipSpace(s, i + 1);
+        return true;
+    };
+    for (;;) {
+        if (i >= s.size())
+            return false;
+        const QChar c = s[i];
+        if (c == u'{' || c == u'[') {
+            i = SkipSpace(s, i + 1);
+            const QChar close = c == u'{' ? u'}' : u']';
+            if (i < s.size() && s[i] == close) {
+                ++i;
+            } else {
+                open.push_back(close);
+                if (close == u'}' && !key())
+                    return false;
+                continue;
+            }
+        } else {
+            i = ScalarEnd(s, i);
+            if (i < 0)
+                return false;
+        }
+        // After a value: the next member, the end of containers, or the end of the text.
+        for (;;) {
+            i = SkipSpace(s, i);
+            if (open.empty())
+                return i == s.size();
+            if (i >= s.size())
+                return false;
+            if (s[i] == open.back()) {
+                open.pop_back();
+                ++i;
+                continue;
+            }
+            if (s[i] != u',')
+                return false;
+            i = SkipSpace(s, i + 1);
+            if (open.back() == u'}' && !key())
+                return false;
+            break;
+        }
+    }
+}
+
+JsonTreeModel::JsonTreeModel(QString text, QObject* parent) : QAbstractItemModel(parent), text_(std::move(text))
+{
+    const qsizetype begin = SkipSpace(text_, 0);
+    const qsizetype end = ValueEnd(text_, begin);
+    const bool container = text_[begin] == u'{' || text_[begin] == u'[';
+    nodes_.push_back({-1, 0, -1, -1, begin, end, {}, container ? begin + 1 : -1});
+}
+
+const JsonTreeModel::Node& JsonTreeModel::NodeOf(const QModelIndex& index) const
+{
+    return nodes_[static_cast<size_t>(index.internalId())];
+}
+
+QModelIndex JsonTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column > 1 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? createIndex(0, column, quintptr{0}) : QModelIndex();
+    const Node& node = NodeOf(parent);
+    if (row >= static_cast<int>(node.children.size()))
+        return {};
+    return createIndex(row, column, static_cast<quintptr>(node.children[static_cast<size_t>(row)]));
+}
+
+QModelIndex JsonTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    const int parent = NodeOf(child).parent;
+    if (parent < 0)
+        return {};
+    return createIndex(nodes_[static_cast<size_t>(parent)].row, 0, static_cast<quintptr>(parent));
+}
+
+int JsonTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return 1;
+    if (parent.column() != 0)
+        return 0;
+    return static_cast<int>(NodeOf(parent).children.size());
+}
+
+int JsonTreeModel::columnCount(const QModelIndex&) const { return 2; }
+
+bool JsonTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return true;
+    if (parent.column() != 0)
+        return false;
+    const Node& node = NodeOf(parent);
+    return !node.children.empty() || (node.scan >= 0 && SkipSpace(text_, node.scan) + 1 < node.valueEnd);
+}
+
+bool JsonTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    return parent.isValid() && parent.column() == 0 && NodeOf(parent).scan >= 0;
+}
+
+void JsonTreeModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int id = static_cast<int>(parent.internalId());
+    const QStringView s(text_);
+    const bool object = s[nodes_[static_cast<size_t>(id)].valueBegin] == u'{';
+    const qsizetype close = nodes_[static_cast<size_t>(id)].valueEnd - 1;
+    qsizetype i = nodes_[static_cast<size_t>(id)].scan;
+    std::vector<Node> batch;
+    const int first = static_cast<int>(nodes_[static_cast<size_t>(id)].children.size());
+    while (static_cast<int>(batch.size()) < kBatch) {
+        i = SkipSpace(s, i);
+        if (i >= close) {
+            i = -1;
+            break;
+        }
+        qsizetype keyBegin = -1, keyEnd = -1;
+        if (object) {
+            keyBegin = i;
+            keyEnd = StringEnd(s, i);
+            i = SkipSpace(s, SkipSpace(s, keyEnd) + 1);  // past the colon
+        }
+        const qsizetype valueEnd = ValueEnd(s, i);
+        const bool container = s[i] == u'{' || s[i] == u'[';
+        batch.push_back({id, first + static_cast<int>(batch.size()), keyBegin, keyEnd, i, valueEnd, {},
+                         container ? i + 1 : -1});
+        i = SkipSpace(s, valueEnd);
+        if (i < close && s[i] == u',')
+            ++i;
+    }
+    nodes_[static_cast<size_t>(id)].scan = i;
+    if (batch.empty())
+        return;
+    beginInsertRows(parent, first, first + static_cast<int>(batch.size()) - 1);
+    for (Node& node : batch) {
+        nodes_[static_cast<size_t>(id)].children.push_back(static_cast<int>(nodes_.size()));
+        nodes_.push_back(std::move(node));
+    }
+    endInsertRows();
+}
+
+qsizetype JsonTreeModel::CountOf(const Node& node) const
+{
+    if (node.count >= 0)
+        return node.count;
+    const QStringView s(text_);
+    const bool object = s[node.valueBegin] == u'{';
+    qsizetype count = 0;
+    qsizetype i = SkipSpace(s, node.valueBegin + 1);
+    while (i < node.valueEnd - 1) {
+        ++count;
+        if (object)
+            i = SkipSpace(s, SkipSpace(s, StringEnd(s, i)) + 1);
+        i = SkipSpace(s, ValueEnd(s, i));
+        if (s[i] == u',')
+            i = SkipSpace(s, i + 1);
+    }
+    node.count = count;
+    return count;
+}
+
+QVariant JsonTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    const Node& node = NodeOf(index);
+    const QStringView s(text_);
+    if (index.column() == 0) {
+        if (node.parent < 0)
+            return tr("reply");
+        if (node.keyBegin < 0)
+            return QStringLiteral("[%1]").arg(node.row);
+        return Unescaped(s.mid(node.keyBegin, node.keyEnd - node.keyBegin));
+    }
+    const QChar first = s[node.valueBegin];
+    if (first == u'{')
+        return tr("object of %n member(s)", nullptr, static_cast<int>(CountOf(node)));
+    if (first == u'[')
+        return tr("array of %n element(s)", nullptr, static_cast<int>(CountOf(node)));
+    if (first == u'"') {
+        QString shown = Unescaped(s.mid(node.valueBegin, std::min(node.valueEnd - node.valueBegin, kShownText)));
+        if (node.valueEnd - node.valueBegin > kShownText)
+            shown += u'…';
+        return shown;
+    }
+    return s.mid(node.valueBegin, node.valueEnd - node.valueBegin).toString();
+}
+
+QVariant JsonTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? tr("Key") : tr("Value");
+}
+
+QString JsonTreeModel::CompactJson(const QModelIndex& index) const
+{
+    const Node& node = NodeOf(index);
+    const QStringView s(text_);
+    QString out;
+    out.reserve(node.valueEnd - node.valueBegin);
+    for (qsizetype i = node.valueBegin; i < node.valueEnd; ++i) {
+        if (s[i] == u'"') {
+            const qsizetype end = StringEnd(s, i);
+            out.append(s.mid(i, end - i));
+            i = end - 1;
+        } else if (!IsSpace(s[i])) {
+            out.append(s[i]);
+        }
+    }
+    return out;
+}
+
+QString JsonTreeModel::ValueText(const QModelIndex& index) const
+{
+    const Node& node = NodeOf(index);
+    if (text_[node.valueBegin] == u'"')
+        return Unescaped(QStringView(text_).mid(node.valueBegin, node.valueEnd - node.valueBegin));
+    return CompactJson(index);
+}

@@ -1,0 +1,206 @@
+// A log entry's reply as a tree: keys in their order, values, arrays with their length, copies as compact JSON,
+// read lazily from the raw text whatever its size or depth; and refused for a reply that is not JSON.
+#include "app/JsonTreeModel.h"
+#include "app/JsonWindow.h"
+#include "app/LogView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+QString Show(const JsonTreeModel& model, const QModelIndex& index)
+{
+    return model.data(index.siblingAtColumn(0)).toString() + u'=' + model.data(index.siblingAtColumn(1)).toString();
+}
+
+// Every member, made as far as the view would ask for them.
+std::vector<QModelIndex> Children(JsonTreeModel& model, const QModelIndex& parent)
+{
+    while (model.canFetchMore(parent))
+        model.fetchMore(parent);
+    std::vector<QModelIndex> children;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        children.push_back(model.index(row, 0, parent));
+    return children;
+}
+
+class JsonWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log.resize(400, 210);
+        log.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    }
+
+    // The window for the entry, owned by the test.
+    std::unique_ptr<JsonWindow> Open(int entry)
+    {
+        std::unique_ptr<JsonWindow> window(log.ViewEntryAsJson(entry));
+        if (window)
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+        return window;
+    }
+
+    LogView log;
+};
+
+TEST(JsonText, IsJsonAcceptsOneValueAndNothingElse)
+{
+    const std::string deep(100000, '[');
+    const std::string deepClosed = deep + std::string(100000, ']');
+    const struct {
+        std::string text;
+        bool json;
+    } cases[] = {
+        {R"({"errcode":0,"errmsg":"ok"})", true},
+        {" \r\n[1, -2.5e+3, true, false, null, \"\\u5F20\\n\", {}, []] \n", true},
+        {R"("just a string")", true},
+        {"0", true},
+        {"", false},
+        {"   ", false},
+        {R"({"a":1,})", false},
+        {R"({"a" 1})", false},
+        {R"({1:2})", false},
+        {"[1 2]", false},
+        {"01", false},
+        {"1.", false},
+        {"-", false},
+        {"tru", false},
+        {"\"tab\there\"", false},
+        {R"("\x")", false},
+        {R"("\u12G4")", false},
+        {R"({"a":1}{"b":2})", false},
+        {R"({"a":1} x)", false},
+        {"<html><body>502 Bad Gateway</body></html>", false},
+        {"\xEF\xBF\xBD{\"a\":1}", false},
+        {"[1,2]]", false},
+        {deepClosed, true},
+        {deep, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        EXPECT_EQ(JsonTreeModel::IsJson(QString::fromStdString(c.text)), c.json);
+    }
+}
+
+TEST_F(JsonWindowTest, ShowsKeysInTheirOrderValuesAndLengthsAndCopiesCompactJson)
+{
+    log.AppendEntry(QStringLiteral("获取部门列表：\r\n"),
+                    QStringLiteral("{ \"errcode\": 0, \"department\": [ {\"id\":1, \"name\":\"研发\\u90E8\"},\n"
+                                   "  {\"id\":2,\"name\":\"a \\\"quoted\\\" name\",\"sub\":[]} ],"
+                                   " \"zeta\": true, \"alpha\": null }"));
+    std::unique_ptr<JsonWindow> window = Open(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("获取部门列表 — JSON"));
+    JsonTreeModel& model = *window->Model();
+    const QModelIndex root = model.index(0, 0);
+    EXPECT_EQ(Show(model, root), QStringLiteral("reply=object of 4 member(s)"));
+    EXPECT_TRUE(window->Tree()->isExpanded(root));
+
+    std::vector<QString> shown;
+    for (const QModelIndex& member : Children(model, root))
+        shown.push_back(Show(model, member));
+    EXPECT_EQ(shown, (std::vector<QString>{"errcode=0", "department=array of 2 element(s)", "zeta=true",
+                                           "alpha=null"}));
+    const QModelIndex department = model.index(1, 0, root);
+    const auto people = Children(model, department);
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(Show(model, people[1]), QStringLiteral("[1]=object of 3 member(s)"));
+    const auto second = Children(model, people[1]);
+    EXPECT_EQ(Show(model, second[1]), QStringLiteral("name=a \"quoted\" name"));
+    EXPECT_FALSE(model.hasChildren(second[2]));
+
+    window->Tree()->setCurrentIndex(people[0]);
+    window->CopyJson();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("{\"id\":1,\"name\":\"研发\\u90E8\"}"));
+    window->Tree()->setCurrentIndex(department);
+    window->CopyJson();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("[{\"id\":1,\"name\":\"研发\\u90E8\"},{\"id\":2,\"name\":\"a \\\"quoted\\\" name\","
+                             "\"sub\":[]}]"));
+    window->Tree()->setCurrentIndex(Children(model, people[0])[1]);
+    QTest::keyClick(window->Tree(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("研发部"));
+}
+
+TEST_F(JsonWindowTest, ALongArrayIsReadInBatchesAndADeepOneLevelByLevel)
+{
+    QString list = QStringLiteral("[");
+    for (int i = 0; i < 1200; ++i)
+        list += QString::number(i * 3) + (i + 1 < 1200 ? QStringLiteral(",") : QStringLiteral("]"));
+    constexpr int kDepth = 100000;
+    log.AppendEntry(QStringLiteral("a：\r\n"), list);
+    log.AppendEntry(QStringLiteral("b：\r\n"), QString(kDepth, u'[') + QString(kDepth, u']'));
+
+    std::unique_ptr<JsonWindow> window = Open(0);
+    ASSERT_NE(window, nullptr);
+    JsonTreeModel& model = *window->Model();
+    const QModelIndex root = model.index(0, 0);
+    EXPECT_EQ(Show(model, root), QStringLiteral("reply=array of 1200 element(s)"));
+    EXPECT_LT(model.rowCount(root), 1200);
+    const auto all = Children(model, root);
+    ASSERT_EQ(all.size(), 1200u);
+    EXPECT_EQ(Show(model, all.back()), QStringLiteral("[1199]=3597"));
+
+    std::unique_ptr<JsonWindow> deep = Open(1);
+    ASSERT_NE(deep, nullptr);
+    JsonTreeModel& nested = *deep->Model();
+    QModelIndex level = nested.index(0, 0);
+    for (int depth = 1; depth <= 40; ++depth) {
+        const auto children = Children(nested, level);
+        ASSERT_EQ(children.size(), 1u) << depth;
+        level = children[0];
+        deep->Tree()->expand(level);
+    }
+    EXPECT_EQ(Show(nested, level), QStringLiteral("[0]=array of 1 element(s)"));
+    deep->Tree()->setCurrentIndex(level);
+    deep->CopyJson();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString(kDepth - 40, u'[') + QString(kDepth - 40, u']'));
+}
+
+// The context menu offers the window only on an entry whose reply is JSON, and opens it for the entry clicked.
+TEST_F(JsonWindowTest, TheContextMenuOffersTheTreeOnlyForAJsonReply)
+{
+    log.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("<html>502 Bad Gateway</html>"));
+    log.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    for (int entry : {0, 1}) {
+        SCOPED_TRACE(entry);
+        const LogView::Entry& e = log.Entries()[static_cast<size_t>(entry)];
+        const QPoint at = log.CharacterRect(e.start + e.headerLength + 1).center().toPoint();
+        bool offered = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("View as JSON")) {
+                    offered = action->isEnabled();
+                    if (offered)
+                        action->trigger();
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, log.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(log.viewport(), &event);
+        EXPECT_EQ(offered, entry == 1);
+        EXPECT_EQ(log.EntryIsJson(entry), entry == 1);
+    }
+    std::unique_ptr<JsonWindow> opened(log.window()->findChild<JsonWindow*>());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(Show(*opened->Model(), opened->Model()->index(0, 0)), QStringLiteral("reply=object of 1 member(s)"));
+    EXPECT_EQ(log.ViewEntryAsJson(0), nullptr);
+}
+
+}  // namespace
