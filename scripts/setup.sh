@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
     libgtest-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n   # the program's translations (Qt Linguist), Qt's own
+    locales                             # the test under zh_CN.UTF-8 (generated below)
     clang libclang-rt-14-dev            # the fuzzers: clang only recommends the runtime that holds libFuzzer
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
@@ -16,16 +18,28 @@ packages=(
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
 )
 
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing: ${missing[*]}" >&2
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The locales the tests run under; locale-gen builds every one that /etc/locale.gen names.
+if ! locale -a 2>/dev/null | grep -x 'zh_CN.utf8' >/dev/null; then
+    echo "Generating the locale zh_CN.UTF-8" >&2
+    if grep -q '^# *zh_CN.UTF-8 UTF-8' /etc/locale.gen; then
+        "${as_root[@]}" sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+    else
+        echo 'zh_CN.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${as_root[@]}" locale-gen >/dev/null
+fi

@@ -5,15 +5,32 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 
-int RunCommandLine(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("corvina"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(CORVINA_VERSION));
+namespace {
 
+// Qt's own choice of platform needs DISPLAY or WAYLAND_DISPLAY, xcb needs DISPLAY; the others (offscreen, vnc, an
+// explicit wayland with its default socket) name no display in the environment.
+enum class Display { Named, NoneForQt, NoneForXcb };
+
+Display FindDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")))
+        return Display::Named;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return Display::Named;
+    if (platform.isEmpty())
+        return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? Display::NoneForQt : Display::Named;
+    return Display::NoneForXcb;
+}
+
+int AnswerCommandLine()
+{
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
@@ -47,6 +64,29 @@ int RunCommandLine(int argc, char** argv)
     return fail(QCoreApplication::translate("CommandLine", "no option given"));
 }
 
+}  // namespace
+
+bool DisplayMissing()
+{
+    return FindDisplay() != Display::Named;
+}
+
+int RunWithoutWindow(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvina"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVINA_VERSION));
+    InstallTranslations();
+    if (argc > 1)
+        return AnswerCommandLine();
+    const QString missing =
+        FindDisplay() == Display::NoneForXcb
+            ? QCoreApplication::translate("CommandLine", "cannot open a display (DISPLAY is unset)")
+            : QCoreApplication::translate("CommandLine", "cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset)");
+    std::fprintf(stderr, "corvina: %s\n", qPrintable(missing));
+    return 1;
+}
+
 void KeepSessionBusFromAutolaunching()
 {
     if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
@@ -58,16 +98,18 @@ void KeepSessionBusFromAutolaunching()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
-QString MissingDisplay()
+void InstallTranslations()
 {
-    // Qt's own choice of platform needs DISPLAY or WAYLAND_DISPLAY, xcb needs DISPLAY; the others (offscreen, vnc,
-    // an explicit wayland with its default socket) name no display in the environment.
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")))
-        return {};
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
-        return {};
-    return platform.isEmpty() ? QCoreApplication::translate("CommandLine",
-                                                            "cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset)")
-                              : QCoreApplication::translate("CommandLine", "cannot open a display (DISPLAY is unset)");
+    QCoreApplication* app = QCoreApplication::instance();
+    const QLocale locale;
+    // Qt's texts (buttons, menus, the file dialog) come with Qt; Debian ships them in qt6-translations-l10n.
+    auto* qt = new QTranslator(app);
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    // The program's own come in Simplified Chinese, for every Chinese locale.
+    auto* own = new QTranslator(app);
+    if (own->load(locale, QStringLiteral("corvina"), QStringLiteral("_"), QStringLiteral(":/i18n")) ||
+        (locale.language() == QLocale::Chinese && own->load(QStringLiteral(":/i18n/corvina_zh_CN.qm"))))
+        QCoreApplication::installTranslator(own);
 }

@@ -7,8 +7,15 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSplitter>
 #include <QStringList>
+#include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -50,6 +57,48 @@ void FitLabelsToCaptions(QWidget& form)
     }
 }
 
+// The form stacks the panel, the page control and the log in one column. That column becomes the content of a scroll
+// area, so that on a screen smaller than the form it scrolls instead of being cut off, and a splitter goes between the
+// pages and the log, so that the user can give the log more room. The content never gets smaller than the form's
+// design size, and the log starts at its design height and keeps it (or the height the user dragged it to) while the
+// page control takes up every resize. Widgets move between parents inside one window, which keeps the tab order.
+void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QWidget& pages, QWidget& log)
+{
+    const QSize designed = form.size();
+    const int logHeight = log.minimumHeight();
+
+    auto* scrollArea = new QScrollArea(&form);
+    scrollArea->setObjectName(QStringLiteral("FormScrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setFocusPolicy(Qt::NoFocus);
+    scrollArea->setWidgetResizable(true);
+    auto* content = new QWidget(scrollArea->viewport());
+    content->setObjectName(QStringLiteral("FormContent"));
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    auto* splitter = new QSplitter(Qt::Vertical, content);
+    splitter->setObjectName(QStringLiteral("Splitter"));
+    splitter->setChildrenCollapsible(false);
+
+    for (QWidget* widget : {&panel, &pages, &log})
+        column.removeWidget(widget);
+    contentColumn->addWidget(&panel);
+    contentColumn->addWidget(splitter);
+    splitter->addWidget(&pages);
+    splitter->addWidget(&log);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+
+    const int pagesHeight = designed.height() - panel.height() - splitter->handleWidth() - logHeight;
+    pages.setMinimumHeight(pagesHeight);
+    log.setMaximumHeight(QWIDGETSIZE_MAX);
+    splitter->setSizes({pagesHeight, logHeight});
+    content->setMinimumSize(designed);
+    scrollArea->setWidget(content);
+    column.addWidget(scrollArea);
+}
+
 }  // namespace
 
 TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
@@ -63,11 +112,13 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
                                QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                               8));
     setupUi(this);
-    setWindowTitle(QStringLiteral("钉钉 (calls the open API by hand and keeps nothing) — Corvina"));
+    setWindowTitle(QStringLiteral("钉钉 ") + tr("(calls the open API by hand and keeps nothing)") +
+                   QStringLiteral(" — Corvina"));
     mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
                                        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                       8));
     FitLabelsToCaptions(*this);
+    MakeResizable(*this, *FormLayout, *Panel1, *PageControl1, *mmLogs);
     // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
@@ -102,6 +153,24 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (placed_ || event->spontaneous())
+        return;
+    placed_ = true;
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    // The window with its frame, no larger than the available area and centred in it; what does not fit scrolls.
+    const QRect room = shownOn->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(size().boundedTo(room.size().shrunkBy(frame)));
+    QRect outer(QPoint(), size().grownBy(frame));
+    outer.moveCenter(room.center());
+    move(std::max(outer.left(), room.left()), std::max(outer.top(), room.top()));
 }
 
 TForm1::~TForm1()

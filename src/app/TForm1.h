@@ -15,6 +15,7 @@
 
 class ExchangeProgress;
 class QCloseEvent;
+class QShowEvent;
 
 // The main window. Every control is a field under its own name (from the form). Each operation is a method that
 // reads its controls into a request value (src/operations) and hands it to the one runner, RunRequest.
@@ -48,6 +49,8 @@ public:
     void AppendLogEntry(const QString& header, const QString& body);
 
 protected:
+    // The first show places the window inside the available area of its screen.
+    void showEvent(QShowEvent* event) override;
     // Closing while an operation runs stops its exchange; the window closes once the operation has ended.
     void closeEvent(QCloseEvent* event) override;
 
@@ -82,6 +85,7 @@ private:
     std::shared_ptr<ExchangeProgress> progress_;
     bool operationRunning_ = false;
     bool closeRequested_ = false;
+    bool placed_ = false;
 };
 
 extern TForm1* Form1;

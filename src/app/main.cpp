@@ -6,11 +6,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
-#include <QRect>
-#include <QScreen>
 #include <QString>
-
-#include <cstdio>
 
 namespace {
 
@@ -32,17 +28,14 @@ QIcon ApplicationIcon()
 
 int main(int argc, char* argv[])
 {
-    if (argc > 1)
-        return RunCommandLine(argc, argv);
-    if (const QString missing = MissingDisplay(); !missing.isEmpty()) {
-        std::fprintf(stderr, "corvina: %s\n", qPrintable(missing));
-        return 1;
-    }
+    if (argc > 1 || DisplayMissing())
+        return RunWithoutWindow(argc, argv);
     KeepSessionBusFromAutolaunching();
     // The icons live in the window's static library, whose resources the linker would otherwise drop.
     Q_INIT_RESOURCE(corvina);
 
     QApplication app(argc, argv);
+    InstallTranslations();
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     // Wayland compositors find the installed launcher and icon of a window by this id.
@@ -56,11 +49,6 @@ int main(int argc, char* argv[])
     // rather than the main window's.
     QApplication::setFont(window.font());
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
     window.show();
     return app.exec();
 }

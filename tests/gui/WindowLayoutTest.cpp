@@ -15,7 +15,10 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextLayout>
@@ -454,22 +457,68 @@ TEST_F(WindowLayoutTest, TabVisitsTheShownControlsInTheirOrder)
     }
 }
 
-TEST_F(WindowLayoutTest, OnlyThePageControlTakesUpAResize)
+// Down to the form's size, the page control takes up a resize; the panel and the log keep their heights. A smaller
+// window keeps that layout at the form's size and scrolls it.
+TEST_F(WindowLayoutTest, OnlyThePageControlTakesUpAResizeAndASmallerWindowScrolls)
 {
     Find<QTabWidget>("PageControl1")->setCurrentWidget(Find("TabSheet4"));
     ShowWindow();
-    const QSize sizes[] = {{696, 538}, {900, 700}, {560, 480}, {696, 538}};
+    auto* area = Find<QScrollArea>("FormScrollArea");
+    auto* splitter = Find<QSplitter>("Splitter");
+    ASSERT_TRUE(area && splitter);
+    const QSize designed(696, 538);
+    const QSize sizes[] = {{696, 538}, {900, 700}, {560, 480}, {900, 400}, {696, 538}};
     for (const QSize& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window.resize(size);
-        auto* log = Find("mmLogs");
-        const bool settled = QTest::qWaitFor([&] { return log->geometry().bottom() == size.height() - 1; });
-        ASSERT_TRUE(settled);
-        EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, size.width(), 41));
-        EXPECT_EQ(Find("PageControl1")->geometry(), QRect(0, 41, size.width(), size.height() - 41 - 210));
-        EXPECT_EQ(log->geometry(), QRect(0, size.height() - 210, size.width(), 210));
+        QWidget* content = area->widget();
+        // Scroll bars where the window is smaller than the form, and the content as large as the form or the room.
+        const bool settled = QTest::qWaitFor([&] {
+            return area->horizontalScrollBar()->isVisible() == (size.width() < designed.width()) &&
+                   area->verticalScrollBar()->isVisible() == (size.height() < designed.height()) &&
+                   area->viewport()->size() == size -
+                       QSize(area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0,
+                             area->horizontalScrollBar()->isVisible() ? area->horizontalScrollBar()->height() : 0) &&
+                   content->size() == area->viewport()->size().expandedTo(designed);
+        });
+        ASSERT_TRUE(settled) << content->width() << "x" << content->height();
+        const int width = content->width();
+        const int height = content->height();
+
+        EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, width, 41));
+        EXPECT_EQ(splitter->geometry(), QRect(0, 41, width, height - 41));
+        EXPECT_EQ(Find("PageControl1")->geometry(),
+                  QRect(0, 0, width, height - 41 - 210 - splitter->handleWidth()));
+        EXPECT_EQ(Find("mmLogs")->geometry(), QRect(0, height - 41 - 210, width, 210));
         EXPECT_EQ(Find("PageControl2")->geometry(), Find("TabSheet4")->rect());
         ExpectControlsInPlace();
+    }
+}
+
+// The splitter gives the log more room; then the log keeps the height it was given while the window is resized.
+TEST_F(WindowLayoutTest, TheLogKeepsTheHeightTheUserDraggedItTo)
+{
+    window.resize(900, 700);
+    ShowWindow();
+    auto* splitter = Find<QSplitter>("Splitter");
+    auto* log = Find("mmLogs");
+    ASSERT_TRUE(splitter && log);
+    ASSERT_EQ(log->height(), 210);
+
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(handle, grip - QPoint(0, 100));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, 100));
+    ASSERT_EQ(log->height(), 310);
+
+    // Each leaves the page control at least the form's height, below which the log would give way.
+    for (const QSize& size : {QSize(1000, 800), QSize(760, 660), QSize(900, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window.resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->height() == size.height() - 41; }));
+        EXPECT_EQ(log->height(), 310);
+        EXPECT_EQ(Find("PageControl1")->height(), size.height() - 41 - 310 - splitter->handleWidth());
     }
 }
 

@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -28,6 +31,10 @@
 static void PrintTo(const QSize& size, std::ostream* out)
 {
     *out << size.width() << "x" << size.height();
+}
+static void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
 }
 
 namespace {
@@ -131,6 +138,47 @@ protected:
     SilentDialogs dialogs;
     TForm1 window{Endpoint{}, dialogs};
 };
+
+// The window opens wholly inside the available area of the screen it is shown on. Where the form does not fit at
+// this scale, the window is as large as the area allows and its content, at the form's size, scrolls.
+TEST_F(ScaledWindowTest, OpensInsideTheAvailableAreaOfEachScreen)
+{
+    const QSize designed = window.size();
+    ASSERT_EQ(designed, QSize(696, 538));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 3) << "the offscreen platform was not given the three screens";
+    for (QScreen* screen : screens) {
+        SCOPED_TRACE(screen->name().toStdString());
+        TForm1 shown{Endpoint{}, dialogs};
+        // Where a window manager would put it: at the top left of that screen.
+        shown.setScreen(screen);
+        shown.move(screen->availableGeometry().topLeft());
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        const QRect room = screen->availableGeometry();
+        EXPECT_EQ(shown.screen(), screen);
+        EXPECT_TRUE(room.contains(shown.frameGeometry())) << testing::PrintToString(room) << " holds not " << testing::PrintToString(shown.frameGeometry());
+
+        const QMargins frame = shown.windowHandle()->frameMargins();
+        const bool fits = room.width() >= designed.width() + frame.left() + frame.right() &&
+                          room.height() >= designed.height() + frame.top() + frame.bottom();
+        auto* area = shown.findChild<QScrollArea*>(QStringLiteral("FormScrollArea"));
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area->widget()->size() == designed || !fits; }));
+        EXPECT_EQ(area->widget()->size().expandedTo(designed), area->widget()->size()) << "content below the form";
+        if (fits) {
+            EXPECT_EQ(shown.size(), designed);
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        } else {
+            EXPECT_EQ(shown.frameGeometry().size(), room.size().boundedTo(designed.grownBy(frame)));
+            EXPECT_TRUE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
+            // Everything can be reached: the scroll range covers what the viewport does not show.
+            EXPECT_GE(area->viewport()->width() + area->horizontalScrollBar()->maximum(), designed.width());
+            EXPECT_GE(area->viewport()->height() + area->verticalScrollBar()->maximum(), designed.height());
+        }
+    }
+}
 
 // Not only a check: the pictures are for a person to look at, in the build's screenshots folder.
 TEST_F(ScaledWindowTest, EveryPageIsDrawnAtTheScaleOfTheRun)
