@@ -52,7 +52,9 @@ depends=$(field Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libcurl4 libc6; do
     grep -Eq "(^|, )$library \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks '$library (>= ...)': $depends"
 done
-grep -q 'fonts-noto-cjk' <<<"$(field Recommends)" || fail "Recommends lacks fonts-noto-cjk"
+for recommended in ca-certificates fonts-noto-cjk qt6-translations-l10n; do
+    grep -q "$recommended" <<<"$(field Recommends)" || fail "Recommends lacks $recommended"
+done
 version=$(field Version)
 
 # Exactly these files, all under /usr: nothing of the build tree, the tests or /usr/local.
