@@ -11,7 +11,8 @@ class ExchangeMonitor {
 public:
     virtual ~ExchangeMonitor() = default;
     // Runs `exchange`, which blocks until the exchange has ended, and returns once it has. May throw
-    // ExchangeAbandoned when the exchange was stopped because the program is ending.
+    // ExchangeAbandoned when the exchange was stopped because the program is ending, ExchangeCancelled when the user
+    // stopped it.
     virtual void Run(const std::function<void()>& exchange) = 0;
     // Called while the exchange runs, from the thread that runs it: bytes of the request body sent so far and the
     // body's size (0 for a GET). Returning false stops the exchange.

@@ -21,3 +21,9 @@ class ExchangeAbandoned : public std::exception {
 public:
     const char* what() const noexcept override { return "the exchange was abandoned"; }
 };
+
+// An exchange the user stopped: nothing is shown for it either, the user knows.
+class ExchangeCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "the exchange was cancelled"; }
+};

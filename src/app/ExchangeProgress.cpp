@@ -20,9 +20,8 @@ ExchangeProgress::~ExchangeProgress() = default;
 
 void ExchangeProgress::Run(const std::function<void()>& exchange)
 {
-    busy_ = true;
-    abandoned_ = false;
-    stop_ = false;
+    stop_ = abandoned_;  // once the program is ending, no exchange goes on
+    stopped_ = false;
     sent_ = 0;
     total_ = 0;
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -33,7 +32,6 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
             dialog_->hide();
         qApp->removeEventFilter(this);
         QApplication::restoreOverrideCursor();
-        busy_ = false;
     });
 
     QEventLoop loop;
@@ -51,12 +49,17 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
 
     if (abandoned_)
         throw ExchangeAbandoned();
+    // A Cancel that came after the exchange had ended leaves its outcome standing: its reply was real.
+    if (stopped_)
+        throw ExchangeCancelled();
 }
 
 bool ExchangeProgress::Progress(std::int64_t sent, std::int64_t total)
 {
     sent_ = sent;
     total_ = total;
+    if (stop_)
+        stopped_ = true;
     return !stop_;
 }
 
@@ -76,7 +79,7 @@ void ExchangeProgress::Update(std::int64_t elapsedMs)
         if (!dialog_) {
             dialog_ = new QProgressDialog(window_);
             dialog_->setObjectName(QStringLiteral("ExchangeProgressDialog"));
-            dialog_->setWindowModality(Qt::WindowModal);
+            dialog_->setWindowModality(Qt::NonModal);
             dialog_->setAutoClose(false);
             dialog_->setAutoReset(false);
             dialog_->setMinimumDuration(0);

@@ -10,8 +10,8 @@ class QProgressDialog;
 class QWidget;
 
 // Runs each exchange on a thread of its own while the window keeps repainting under a busy cursor and takes no
-// input, so operations still never overlap. An exchange that lasts (an upload half a second, any other a second)
-// shows a modal progress dialog whose Cancel stops it.
+// input. An exchange that lasts (an upload half a second, any other a second) shows a progress dialog whose Cancel
+// stops it. The dialog is not modal: a modal one would keep the window's close from reaching it.
 class ExchangeProgress final : public QObject, public ExchangeMonitor {
 public:
     explicit ExchangeProgress(QWidget* window);
@@ -20,8 +20,8 @@ public:
     void Run(const std::function<void()>& exchange) override;
     bool Progress(std::int64_t sent, std::int64_t total) override;
 
-    bool Busy() const { return busy_; }
-    // Stops the running exchange because the program is ending; Run then throws ExchangeAbandoned.
+    // Stops the running exchange because the program is ending; Run then throws ExchangeAbandoned, whatever the
+    // exchange's own outcome.
     void Abandon();
 
 protected:
@@ -32,9 +32,9 @@ private:
 
     QWidget* window_;
     QProgressDialog* dialog_ = nullptr;
-    bool busy_ = false;
     bool abandoned_ = false;
     std::atomic<bool> stop_ = false;
+    std::atomic<bool> stopped_ = false;  // the exchange was told to stop, so it did not end on its own
     std::atomic<std::int64_t> sent_ = 0;
     std::atomic<std::int64_t> total_ = 0;
 };

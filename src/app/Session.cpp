@@ -32,17 +32,24 @@ void TForm1::RunOperation(const std::function<void()>& operation)
     // whole operation, since its exchanges and its boxes each run an event loop in which another request could come.
     if (operationRunning_)
         return;
-    operationRunning_ = true;
-    const auto done = qScopeGuard([this] { operationRunning_ = false; });
-    try {
-        operation();
-    } catch (const ExchangeAbandoned&) {
-        close();  // the user closed the window while the exchange ran
-    } catch (const ExchangeError& e) {
-        dialogs_.ShowFailure(this, FailureBoxText(e.Message()));
-    } catch (const std::exception& e) {
-        dialogs_.ShowFailure(this, FailureBoxText(QString::fromLocal8Bit(e.what())));
+    {
+        operationRunning_ = true;
+        const auto done = qScopeGuard([this] { operationRunning_ = false; });
+        try {
+            operation();
+        } catch (const ExchangeAbandoned&) {
+            // The window is closing: nothing more is shown.
+        } catch (const ExchangeCancelled&) {
+            // The user stopped it and knows: no box, no entry, nothing changed.
+        } catch (const ExchangeError& e) {
+            dialogs_.ShowFailure(this, FailureBoxText(e.Message()));
+        } catch (const std::exception& e) {
+            dialogs_.ShowFailure(this, FailureBoxText(QString::fromLocal8Bit(e.what())));
+        }
     }
+    // The user closed the window while the operation ran.
+    if (closeRequested_)
+        close();
 }
 
 void TForm1::RunRequest(const OperationRequest& request)

@@ -147,7 +147,8 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (progress_->Busy()) {
+    if (operationRunning_) {
+        closeRequested_ = true;
         progress_->Abandon();
         event->ignore();
         return;

@@ -23,8 +23,11 @@ PeerHandler AnswerAfter(std::chrono::milliseconds delay, std::string raw)
 
 QProgressDialog* ShownProgress()
 {
-    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-    return dialog && dialog->isVisible() ? dialog : nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 // Calls `then` with the progress dialog once it shows, looking every 20 ms for up to 8 s; the timer lives as long as
@@ -46,13 +49,15 @@ std::unique_ptr<QTimer> WhenProgressShows(std::function<void(QProgressDialog*)> 
     return timer;
 }
 
-// As the user does it: the dialog's own Cancel button.
+// As the user does it: the dialog's own Cancel button, or Esc.
 void ClickCancel(QProgressDialog* dialog)
 {
     QPushButton* cancel = dialog->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
 }
+
+void PressEscape(QProgressDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }
 
 TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
 {
@@ -130,18 +135,39 @@ TEST_F(WindowTest, NothingStartsAnotherOperationWhileOneRuns)
     EXPECT_EQ(peer.RequestCount(), 1u);
 }
 
-TEST_F(WindowTest, CancellingAJsonExchangeEndsItWithAMessage)
+TEST_F(WindowTest, CancelEndsTheExchangeQuietlyAndTheNextPressWorks)
 {
+    const struct {
+        const char* how;
+        void (*cancel)(QProgressDialog*);
+    } ways[] = {{"Cancel", ClickCancel}, {"Esc", PressEscape}};
     WithToken();
-    peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), AnswerAfter(20s, Ok("{}"))});
-    const auto watch = WhenProgressShows(ClickCancel);
-    const auto start = std::chrono::steady_clock::now();
-    Press("Button7");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Failure);
-    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("The exchange was cancelled by the user."));
-    EXPECT_EQ(Log(), "");
+    Press("Button4");  // the token is held from here on
+    Type("edchatid", QStringLiteral("c"));
+    Type("edmsg", QStringLiteral("hi"));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        const QString logBefore = Log();
+        peer.Script({AnswerAfter(20s, Ok("{}")), Answer(Ok(R"({"next":true})"))});
+        peer.ClearRequests();
+        const auto watch = WhenProgressShows(way.cancel);
+        const auto start = std::chrono::steady_clock::now();
+        Press("Button7");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        EXPECT_EQ(peer.RequestCount(), 1u);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(Log(), logBefore);
+        EXPECT_EQ(Text("edchatid"), "c");
+        EXPECT_EQ(Text("edmsg"), "hi");
+        EXPECT_EQ(form->AccessToken, "T0K");
+        EXPECT_EQ(ShownProgress(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+        Press("Button7");
+        EXPECT_EQ(peer.RequestCount(), 2u);
+        EXPECT_TRUE(Log().endsWith(QStringLiteral("发送群消息(文本)：\n{\"next\":true}\n")));
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
 }
 
 TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
@@ -178,33 +204,51 @@ TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
     EXPECT_GT(shownMaximum, 256 * 1024 - 1);  // the total is known, in KiB
     EXPECT_GE(shownValue, 0);
     EXPECT_LT(shownValue, shownMaximum);
-    ASSERT_EQ(uploadDialogs.shown.size(), 1u);
-    EXPECT_EQ(uploadDialogs.shown[0].kind, RecordingDialogs::Kind::Message);
-    EXPECT_EQ(uploadDialogs.shown[0].text, QStringLiteral("The exchange was cancelled by the user."));
+    EXPECT_TRUE(uploadDialogs.shown.empty());
     EXPECT_EQ(mediaId->text(), "before");
     EXPECT_EQ(window.findChild<LogView*>(QStringLiteral("mmLogs"))->Text(), "");
 }
 
-TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindow)
+TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindowWithOrWithoutTheDialog)
 {
-    WithToken();
-    peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), AnswerAfter(20s, Ok("{}"))});
-    // Closes once the operation's own request has reached the peer, while its exchange waits for the reply.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (peer.RequestCount() >= 2 && QApplication::overrideCursor()) {
-            closer.stop();
-            form->close();
-        }
-    });
-    closer.start(20);
-    const auto start = std::chrono::steady_clock::now();
-    Press("Button4");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
-    EXPECT_EQ(peer.RequestCount(), 2u);
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(Log(), "");
+    const struct {
+        const char* when;
+        bool dialogShown;
+    } cases[] = {{"before the dialog shows", false}, {"while the dialog shows", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        dialogs.shown.clear();
+        form = std::make_unique<TForm1>(PeerEndpoint(peer), dialogs);
+        form->show();
+        WithToken();
+        peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), AnswerAfter(20s, Ok("{}"))});
+        peer.ClearRequests();
+        // Closes through the platform window, as the title bar's close button does, once the operation's own
+        // request has reached the peer and, in the second case, the dialog is up.
+        bool dialogWasUp = false, modal = true;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (peer.RequestCount() >= 2 && QApplication::overrideCursor() &&
+                (!c.dialogShown || ShownProgress())) {
+                closer.stop();
+                dialogWasUp = ShownProgress() != nullptr;
+                // Qt drops the window manager's close of a window that a modal one blocks.
+                modal = QGuiApplication::modalWindow() != nullptr;
+                form->windowHandle()->close();
+            }
+        });
+        closer.start(20);
+        const auto start = std::chrono::steady_clock::now();
+        Press("Button4");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        EXPECT_EQ(dialogWasUp, c.dialogShown);
+        EXPECT_FALSE(modal);
+        EXPECT_EQ(peer.RequestCount(), 2u);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(ShownProgress(), nullptr);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(Log(), "");
+    }
 }
 
 }  // namespace
