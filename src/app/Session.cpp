@@ -79,6 +79,9 @@ void TForm1::RunRequest(const OperationRequest& request)
         break;
     }
     AppendLogEntry(request.logHeader, reply);
+    // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
+    if (IsTokenRefusal(reply))
+        AccessToken.clear();
 }
 
 QString TForm1::ApiUrl(std::string_view pathTemplate, const QStringList& values) const
@@ -128,8 +131,4 @@ bool TForm1::EnsureAccessToken()
 void TForm1::AppendLogEntry(const QString& header, const QString& body)
 {
     mmLogs->AppendEntry(header, body);
-    // Only operation replies are logged, never the token reply. One that refuses the token ends it: the next press
-    // fetches a new one instead of sending the dead one again.
-    if (IsTokenRefusal(body))
-        AccessToken.clear();
 }

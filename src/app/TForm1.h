@@ -80,7 +80,7 @@ private:
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
 
     Endpoint endpoint_;
-    TokenLifetime accessTokenLifetime_;  // of AccessToken; both are written by EnsureAccessToken only
+    TokenLifetime accessTokenLifetime_;  // of AccessToken; the two are set together, by EnsureAccessToken only
     UserDialogs& dialogs_;
     std::shared_ptr<ExchangeProgress> progress_;
     bool operationRunning_ = false;
