@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <thread>
 
 ExchangeProgress::ExchangeProgress(QWidget* window) : window_(window) {}
@@ -28,6 +29,7 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
     qApp->installEventFilter(this);
     // On every way out, a worker thread that could not start included, the window is given back as it was.
     const auto restore = qScopeGuard([this] {
+        caption_.clear();
         if (dialog_)
             dialog_->hide();
         qApp->removeEventFilter(this);
@@ -90,16 +92,20 @@ void ExchangeProgress::Update(std::int64_t elapsedMs)
     }
     if (dialog_->wasCanceled())
         stop_ = true;
+    const QString caption = caption_.isEmpty() ? tr("Obtaining the access token") : caption_;
+    dialog_->setWindowTitle(caption);
+    const QLocale locale;
+    const QString seconds = tr("%1 s").arg(locale.toString(elapsedMs / 1000));
     if (upload) {
-        // Bytes in kibibytes, so that sizes beyond what an int holds still fit the bar.
-        dialog_->setRange(0, int(total / 1024) + 1);
-        dialog_->setValue(int(sent / 1024));
-        const QLocale locale;
-        dialog_->setLabelText(tr("Sending the file: %1 of %2 bytes").arg(locale.toString(qint64(sent)),
-                                                                         locale.toString(qint64(total))));
+        // The bar counts thousandths of the body, so that a file of any size fits the int it holds.
+        constexpr int kSteps = 1000;
+        dialog_->setRange(0, kSteps);
+        dialog_->setValue(int(double(std::min(sent, total)) / double(total) * kSteps));
+        dialog_->setLabelText(tr("%1\nSending the file: %2 of %3 bytes, %4")
+                                  .arg(caption, locale.toString(qint64(sent)), locale.toString(qint64(total)), seconds));
     } else {
         dialog_->setRange(0, 0);
-        dialog_->setLabelText(tr("Waiting for the server…"));
+        dialog_->setLabelText(tr("%1\nWaiting for the server… %2").arg(caption, seconds));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "api/Endpoint.h"
 
 #include <QObject>
+#include <QString>
 #include <atomic>
 #include <cstdint>
 
@@ -16,6 +17,10 @@ class ExchangeProgress final : public QObject, public ExchangeMonitor {
 public:
     explicit ExchangeProgress(QWidget* window);
     ~ExchangeProgress() override;
+
+    // Names the next exchange in its dialog: the operation's caption. An exchange run without one is the token
+    // request, which comes before the operation has built its request.
+    void SetCaption(const QString& caption) { caption_ = caption; }
 
     void Run(const std::function<void()>& exchange) override;
     bool Progress(std::int64_t sent, std::int64_t total) override;
@@ -31,6 +36,7 @@ private:
     void Update(std::int64_t elapsedMs);
 
     QWidget* window_;
+    QString caption_;
     QProgressDialog* dialog_ = nullptr;
     bool abandoned_ = false;
     std::atomic<bool> stop_ = false;

@@ -10,6 +10,7 @@
 #include "api/RequestUrl.h"
 #include "api/TextTrim.h"
 #include "api/Transport.h"
+#include "app/ExchangeProgress.h"
 #include "operations/MediaUpload.h"
 
 #include <QScopeGuard>
@@ -54,6 +55,7 @@ void TForm1::RunOperation(const std::function<void()>& operation)
 
 void TForm1::RunRequest(const OperationRequest& request)
 {
+    progress_->SetCaption(request.Caption());
     RequestUrl = ApiUrl(request.pathTemplate, request.values);
     QString reply;
     switch (request.shape) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -70,6 +71,7 @@ TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(50);
     bool busyCursor = false, dialogAtHalf = true, dialogLater = false, noTotal = false;
+    QString title, label;
     QTimer::singleShot(300ms, [&] {
         busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
         QTest::mouseClick(Control<QPushButton>("Button4"), Qt::LeftButton);  // swallowed: no second operation
@@ -79,6 +81,8 @@ TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
     const auto watch = WhenProgressShows([&](QProgressDialog* dialog) {
         dialogLater = true;
         noTotal = dialog->maximum() == 0;
+        title = dialog->windowTitle();
+        label = dialog->labelText();
     });
     peer.ClearRequests();
     Press("Button4");
@@ -88,6 +92,9 @@ TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
     EXPECT_FALSE(dialogAtHalf);
     EXPECT_TRUE(dialogLater);
     EXPECT_TRUE(noTotal);
+    // It says which operation waits, and for how long.
+    EXPECT_EQ(title, QStringLiteral("获取部门列表"));
+    EXPECT_EQ(label, QStringLiteral("获取部门列表\nWaiting for the server… 1 s"));
     EXPECT_EQ(peer.RequestCount(), 1u);
     EXPECT_EQ(Text("edit_AppKey"), "key");
     EXPECT_EQ(form->AccessToken, "T0K");
@@ -173,11 +180,13 @@ TEST_F(WindowTest, CancelEndsTheExchangeQuietlyAndTheNextPressWorks)
 TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
 {
     QTemporaryDir folder;
+    // Three tebibytes, sparse: more kibibytes than an int holds.
     const QString path = folder.filePath(QStringLiteral("big.png"));
+    const qint64 size = qint64(3) << 40;
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(qint64(256) << 20));
+        ASSERT_TRUE(file.resize(size));
     }
     TlsPeer slow(PeerOptions{.readBody = false});  // never reads the body: the upload stops moving once buffers fill
     Endpoint endpoint = PeerEndpoint(slow);
@@ -194,16 +203,24 @@ TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
     uploadDialogs.fileAnswers.push_back(path);
 
     qint64 shownMaximum = -1, shownValue = -1;
+    QString label;
     const auto watch = WhenProgressShows([&](QProgressDialog* dialog) {
         shownMaximum = dialog->maximum();
         shownValue = dialog->value();
+        label = dialog->labelText();
         ClickCancel(dialog);
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button9")), Qt::LeftButton);
 
-    EXPECT_GT(shownMaximum, 256 * 1024 - 1);  // the total is known, in KiB
+    EXPECT_GT(shownMaximum, 0);  // the total is known
     EXPECT_GE(shownValue, 0);
     EXPECT_LT(shownValue, shownMaximum);
+    EXPECT_TRUE(label.startsWith(QStringLiteral("上传媒体文件\nSending the file: "))) << label.toStdString();
+    // The total is the body's, the file and its part header around it.
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral(" of ([0-9,]+) bytes, [0-9]+ s$")).match(label);
+    ASSERT_TRUE(total.hasMatch()) << label.toStdString();
+    EXPECT_GT(total.captured(1).remove(u',').toLongLong(), size);
     EXPECT_TRUE(uploadDialogs.shown.empty());
     EXPECT_EQ(mediaId->text(), "before");
     EXPECT_EQ(window.findChild<LogView*>(QStringLiteral("mmLogs"))->Text(), "");
