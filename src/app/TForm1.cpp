@@ -134,6 +134,10 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
     connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
     connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space alone.
+    for (QPushButton* button : {Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10,
+                                Button11, Button12})
+        button->setAutoDefault(true);
 
     // A cached token belongs to the keys it was obtained with.
     connect(edit_AppKey, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });

@@ -84,11 +84,16 @@ protected:
     // Brings the button's pages to the front, as a user would, and clicks it.
     void Press(const char* button) const
     {
-        QPushButton* b = Control<QPushButton>(button);
-        for (QWidget* w = b; w && w != form.get(); w = w->parentWidget())
+        ShowPageOf(button);
+        QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+    }
+
+    // Brings the control's pages to the front.
+    void ShowPageOf(const char* control) const
+    {
+        for (QWidget* w = Control(control); w && w != form.get(); w = w->parentWidget())
             if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
                 tabs->setCurrentWidget(w);
-        QTest::mouseClick(b, Qt::LeftButton);
     }
 
     // Keys typed in, the token request answered with `token`, every later request with `reply`.
