@@ -63,7 +63,7 @@ struct Hop {
     bool closeNotifyRead = false;  // the server ended the TLS stream, so the connection's end is no cut
     std::string reply;
     bool replyTooLarge = false;
-    std::exception_ptr bodyFailure;
+    std::exception_ptr failure;  // what a callback threw; the exchange rethrows it
     long replyTimeoutSeconds = 0;
     ExchangeMonitor* monitor = nullptr;
     bool cancelled = false;
@@ -130,13 +130,7 @@ size_t OnReplyData(char* data, size_t size, size_t count, void* user)
 
 size_t OnRequestData(char* buffer, size_t size, size_t count, void* user)
 {
-    auto* hop = static_cast<Hop*>(user);
-    try {
-        return hop->body->Read(buffer, size * count);
-    } catch (...) {
-        hop->bodyFailure = std::current_exception();
-        return CURL_READFUNC_ABORT;
-    }
+    return static_cast<Hop*>(user)->body->Read(buffer, size * count);
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
@@ -156,6 +150,31 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
         return 1;
     }
     return 0;
+}
+
+// libcurl is C: no exception may unwind through it. Each kind of callback runs behind one of these, which keeps what
+// the callback throws (std::bad_alloc while the reply grows, the body's or the monitor's failures) in the hop for
+// PerformHop to rethrow, and ends the transfer with the value that aborts it.
+template <size_t (*Callback)(char*, size_t, size_t, void*), size_t Abort>
+size_t Guarded(char* data, size_t size, size_t count, void* user) noexcept
+{
+    try {
+        return Callback(data, size, count, user);
+    } catch (...) {
+        static_cast<Hop*>(user)->failure = std::current_exception();
+        return Abort;
+    }
+}
+
+int GuardedProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                    curl_off_t uploaded) noexcept
+{
+    try {
+        return OnProgress(user, downloadTotal, downloaded, uploadTotal, uploaded);
+    } catch (...) {
+        static_cast<Hop*>(user)->failure = std::current_exception();
+        return 1;
+    }
 }
 
 // libcurl's texts name hosts, never URLs; this keeps it so should one ever quote a request target.
@@ -271,14 +290,14 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     SetOption(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxReplyBytes));
     SetOption(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     SetOption(handle, CURLOPT_HTTPHEADER, headers.get());
-    SetOption(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+    SetOption(handle, CURLOPT_HEADERFUNCTION, Guarded<OnHeader, 0>);
     SetOption(handle, CURLOPT_HEADERDATA, &hop);
     SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
     SetOption(handle, CURLOPT_SSL_CTX_DATA, &hop);
-    SetOption(handle, CURLOPT_WRITEFUNCTION, OnReplyData);
+    SetOption(handle, CURLOPT_WRITEFUNCTION, Guarded<OnReplyData, CURL_WRITEFUNC_ERROR>);
     SetOption(handle, CURLOPT_WRITEDATA, &hop);
     SetOption(handle, CURLOPT_NOPROGRESS, 0L);
-    SetOption(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    SetOption(handle, CURLOPT_XFERINFOFUNCTION, GuardedProgress);
     SetOption(handle, CURLOPT_XFERINFODATA, &hop);
 
     hop.body = body;
@@ -288,7 +307,7 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     if (body) {
         SetOption(handle, CURLOPT_POST, 1L);
         SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(hop.bodySize));
-        SetOption(handle, CURLOPT_READFUNCTION, OnRequestData);
+        SetOption(handle, CURLOPT_READFUNCTION, Guarded<OnRequestData, CURL_READFUNC_ABORT>);
         SetOption(handle, CURLOPT_READDATA, &hop);
         SetOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     } else {
@@ -296,8 +315,8 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     }
 
     const CURLcode code = curl_easy_perform(handle);
-    if (hop.bodyFailure)
-        std::rethrow_exception(hop.bodyFailure);
+    if (hop.failure)
+        std::rethrow_exception(hop.failure);
     if (code != CURLE_OK)
         throw ExchangeError(FailureMessage(code, errorBuffer, handle, hop, endpoint, url));
 
