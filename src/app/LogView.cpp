@@ -276,6 +276,7 @@ JsonWindow* LogView::ViewEntryAsJson(int entry)
         title.chop(1);
     auto* window = new JsonWindow(tr("%1 — JSON").arg(title), text_.mid(e.start + e.headerLength, e.bodyLength),
                                   this->window());
+    window->setFont(font());  // the log's faces, Simplified Chinese among them
     window->show();
     return window;
 }

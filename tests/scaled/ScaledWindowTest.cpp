@@ -1,6 +1,10 @@
 // The window at the scale this run was started with. Qt reads QT_SCALE_FACTOR only when the application starts,
 // so ctest runs this binary once per scale: pictures of every page, and every caption whole and drawn in glyphs
 // the fonts have.
+#include "app/JsonTreeModel.h"
+#include "app/JsonWindow.h"
+#include "app/LogFindBar.h"
+#include "app/LogView.h"
 #include "app/TForm1.h"
 
 #include <QAbstractSpinBox>
@@ -9,6 +13,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -21,6 +26,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -246,8 +252,9 @@ TEST_F(ScaledWindowTest, NoCaptionIsCutOff)
     }
 }
 
-// The log with replies in it: a short one, one that wraps over several lines, and bytes that were not UTF-8.
-TEST_F(ScaledWindowTest, TheLogIsDrawnAtTheScaleOfTheRun)
+// The log with replies in it: a short one, one that wraps over several lines, and bytes that were not UTF-8; then
+// with its find bar on a hit, and one reply in the JSON window.
+TEST_F(ScaledWindowTest, TheLogItsFindBarAndTheJsonWindowAreDrawnAtTheScaleOfTheRun)
 {
     Show(kPages[0]);
     window.AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0,\"errmsg\":\"ok\"}"));
@@ -260,8 +267,29 @@ TEST_F(ScaledWindowTest, TheLogIsDrawnAtTheScaleOfTheRun)
     const QString folder =
         QDir(qEnvironmentVariable("CORVINA_SCREENSHOT_DIR")).filePath(QStringLiteral("scale-%1").arg(Scale()));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QImage image = window.grab().toImage();
-    EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("window-5-log.png"))));
+    EXPECT_TRUE(window.grab().toImage().save(QDir(folder).filePath(QStringLiteral("window-5-log.png"))));
+
+    auto* log = Find<LogView>("mmLogs");
+    log->setFocus();
+    QTest::keyClick(log, Qt::Key_F, Qt::ControlModifier);
+    auto* field = log->FindBar()->findChild<QLineEdit*>(QStringLiteral("logFindField"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("张伟7"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->SelectedText() == QStringLiteral("张伟7"); }));
+    EXPECT_TRUE(log->FindBar()->geometry().intersects(log->viewport()->geometry()));
+    EXPECT_TRUE(window.grab().toImage().save(QDir(folder).filePath(QStringLiteral("window-6-log-find.png"))));
+
+    JsonWindow* json = log->ViewEntryAsJson(1);
+    ASSERT_NE(json, nullptr);
+    json->resize(520, 300);
+    const QModelIndex userlist = json->Model()->index(3, 0, json->Model()->index(0, 0));
+    json->Tree()->expand(userlist);
+    json->Tree()->expand(json->Model()->index(1, 0, userlist));
+    json->Tree()->setCurrentIndex(json->Model()->index(1, 0, userlist));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(json));
+    EXPECT_TRUE(json->grab().toImage().save(QDir(folder).filePath(QStringLiteral("json-window.png"))));
+    json->close();
 }
 
 // A character that no installed font has is drawn as an empty box.
