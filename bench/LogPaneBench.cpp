@@ -1,16 +1,17 @@
-// The log pane of the real window under the offscreen platform: a 1 MiB reply on one line against the same reply
-// broken every 100 bytes, and one entry appended to a long log against the same entry appended to a short one.
+// The log pane of the real window under the offscreen platform, each figure against a reference measured beside
+// it: a long one-line reply against the same bytes in short lines, the largest reply against decoding it, a resize
+// with a huge line in the log against one with a short log, a find in a huge log against QString::indexOf, and one
+// entry appended to a long log against the same entry appended to a short one.
 #include "BenchSupport.h"
 
 #include "TForm1.h"
+#include "api/Utf8.h"
+#include "app/LogView.h"
 #include "app/UserDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QEventLoop>
 
 #include <cstdio>
 #include <memory>
@@ -28,10 +29,11 @@ public:
     QString ChooseFile(QWidget*) override { return {}; }
 };
 
-// A compact JSON reply of `size` bytes with Chinese names and ASCII identifiers, on one line.
-QString CompactReply(size_t size)
+// A compact JSON reply of `size` bytes of UTF-8 with Chinese names and ASCII identifiers, on one line.
+std::string CompactReply(size_t size)
 {
     std::string text = R"({"errcode":0,"errmsg":"ok","hasMore":false,"userlist":[)";
+    text.reserve(size + 256);
     for (int i = 0; text.size() + 200 < size; ++i) {
         if (i > 0)
             text += ',';
@@ -40,13 +42,12 @@ QString CompactReply(size_t size)
     }
     text += "]}";
     text.resize(size, ' ');
-    return QString::fromStdString(text);
+    return text;
 }
 
 // The same characters with a line feed after every 100 bytes of UTF-8.
-QString BrokenEvery100Bytes(const QString& reply)
+QString BrokenEvery100Bytes(const std::string& bytes)
 {
-    const std::string bytes = reply.toStdString();
     std::string out;
     size_t run = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -63,70 +64,157 @@ QString BrokenEvery100Bytes(const QString& reply)
 struct Window {
     SilentDialogs dialogs;
     std::unique_ptr<TForm1> form;
-    QPlainTextEdit* log = nullptr;
+    LogView* log = nullptr;
 
     Window()
     {
         Endpoint endpoint;
         endpoint.baseUrl = "https://localhost:1";
         form = std::make_unique<TForm1>(endpoint, dialogs);
-        log = form->findChild<QPlainTextEdit*>(QStringLiteral("mmLogs"));
+        log = form->findChild<LogView*>(QStringLiteral("mmLogs"));
         form->show();
         Settle();
     }
 
+    // What the user sees next: events handled, the window laid out and painted.
     void Settle() const
     {
         QCoreApplication::processEvents();
-        log->viewport()->repaint();
+        form->repaint();
     }
 
-    // Appends one entry and brings the pane to what the user sees: laid out, scrolled to the end, painted.
+    // The pane's own part of `AppendLogEntry`: what the window does with the reply besides is not the pane's.
     double AppendAndShow(const QString& header, const QString& reply) const
     {
         const auto start = Clock::now();
-        form->AppendLogEntry(header, reply);
+        log->AppendEntry(header, reply);
         Settle();
         return Seconds(Clock::now() - start);
-    }
-
-    // Takes the log back to `blocks` blocks.
-    void TruncateTo(int blocks) const
-    {
-        QTextDocument* document = log->document();
-        if (document->blockCount() <= blocks)
-            return;
-        QTextCursor cursor(document->findBlockByNumber(blocks - 1));
-        cursor.movePosition(QTextCursor::EndOfBlock);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        Settle();
     }
 };
 
 const QString kHeader = QStringLiteral("获取部门列表：\r\n");
 
-void LongLine()
+template <typename Ours, typename Reference>
+void PairedRow(const std::string& figure, int count, int minimum, std::chrono::seconds budget, double goal,
+               Ours&& ours, Reference&& reference)
 {
-    Window window;
-    const QString oneLine = CompactReply(1u << 20);
-    const QString broken = BrokenEvery100Bytes(oneLine);
     std::vector<double> ratios, a, b;
-    const int pairs = Bounded(10, 5, 40s, [&](int) {
-        window.log->clear();
-        window.Settle();
-        const double ours = window.AppendAndShow(kHeader, oneLine);
-        window.log->clear();
-        window.Settle();
-        const double reference = window.AppendAndShow(kHeader, broken);
-        a.push_back(ours);
-        b.push_back(reference);
-        ratios.push_back(ours / reference);
+    const int pairs = Bounded(count, minimum, budget, [&](int) {
+        const double x = ours();
+        const double y = reference();
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(x / y);
     });
     const Spread ratio = SpreadOf(ratios);
-    PrintRow("a 1 MiB reply on one line: append and show in `mmLogs`, wrapped, vs the same reply broken every 100 bytes",
-             FormatSeconds(SpreadOf(a).median), FormatSeconds(SpreadOf(b).median),
-             FormatSpread(ratio) + " (" + std::to_string(pairs) + " pairs)", "<= 2", ratio.median <= 2);
+    PrintRow(figure, FormatSeconds(SpreadOf(a).median), FormatSeconds(SpreadOf(b).median),
+             FormatSpread(ratio) + " (" + std::to_string(pairs) + " pairs)", "<= " + FormatNumber(goal, 2),
+             ratio.median <= goal);
+}
+
+void LongLine()
+{
+    const std::string bytes = CompactReply(1u << 20);
+    const QString oneLine = QString::fromStdString(bytes);
+    const QString broken = BrokenEvery100Bytes(bytes);
+    std::unique_ptr<Window> window;
+    auto sample = [&](const QString& reply) {
+        window.reset();
+        window = std::make_unique<Window>();
+        return window->AppendAndShow(kHeader, reply);
+    };
+    PairedRow("a 1 MiB reply on one line: append and show in `mmLogs`, vs the same reply broken every 100 bytes", 15,
+              5, 40s, 1.2, [&] { return sample(oneLine); }, [&] { return sample(broken); });
+}
+
+void LargestReply()
+{
+    const std::string bytes = CompactReply(64u << 20);
+    const QString reply = DecodeUtf8(bytes);
+    std::unique_ptr<Window> window;
+    PairedRow(
+        "the largest reply, 64 MiB on one line: append and show in `mmLogs`, vs `DecodeUtf8` of the same bytes", 7, 3,
+        60s, 3,
+        [&] {
+            window.reset();
+            window = std::make_unique<Window>();
+            return window->AppendAndShow(kHeader, reply);
+        },
+        [&] {
+            const auto start = Clock::now();
+            const QString decoded = DecodeUtf8(bytes);
+            const double seconds = Seconds(Clock::now() - start);
+            if (decoded.size() != reply.size())
+                std::abort();
+            return seconds;
+        });
+}
+
+void Resize()
+{
+    Window huge, small;
+    huge.log->AppendEntry(kHeader, QString::fromStdString(CompactReply(48u << 20)));
+    small.log->AppendEntry(kHeader, QString::fromStdString(CompactReply(1024)));
+    huge.Settle();
+    small.Settle();
+    // Each step of a drag: a few pixels wider or narrower, and the next frame painted.
+    auto step = [](Window& window, int& width) {
+        width = width == 696 ? 703 : 696;
+        const int logWidth = window.log->width();
+        const auto start = Clock::now();
+        window.form->resize(width, window.form->height());
+        window.Settle();
+        const double seconds = Seconds(Clock::now() - start);
+        if (window.log->width() == logWidth)
+            std::abort();  // the resize did not reach the log
+        return seconds;
+    };
+    int hugeWidth = 696, smallWidth = 696;
+    PairedRow("resizing the window with a 48 MiB line in `mmLogs`: the next frame, vs the same with a 1 KiB log", 30,
+              10, 30s, 3, [&] { return step(huge, hugeWidth); }, [&] { return step(small, smallWidth); });
+}
+
+void Find()
+{
+    const QString word = QStringLiteral("needleword");
+    std::string bytes = CompactReply(64u << 20);
+    bytes.replace(bytes.size() - 4096, word.size(), word.toStdString());
+    Window window;
+    window.log->AppendEntry(kHeader, DecodeUtf8(bytes));
+    window.Settle();
+    LogView* log = window.log;
+    PairedRow(
+        "finding a word in a 64 MiB log: first hit, selected and shown, vs `QString::indexOf` on the same text", 15, 5,
+        40s, 2,
+        [&] {
+            log->SetSelection(0, 0);
+            window.Settle();
+            QEventLoop loop;
+            bool finished = false;
+            const auto connection = QObject::connect(log, &LogView::FindFinished, &loop, [&] {
+                finished = true;
+                loop.quit();
+            });
+            const auto start = Clock::now();
+            log->Find(word, true, Qt::CaseInsensitive);
+            if (!finished)
+                loop.exec();
+            window.Settle();
+            const double seconds = Seconds(Clock::now() - start);
+            QObject::disconnect(connection);
+            if (log->SelectedText().compare(word, Qt::CaseInsensitive) != 0)
+                std::abort();
+            return seconds;
+        },
+        [&] {
+            const auto start = Clock::now();
+            const qsizetype at = log->Text().indexOf(word, 0, Qt::CaseInsensitive);
+            const double seconds = Seconds(Clock::now() - start);
+            if (at < 0)
+                std::abort();
+            return seconds;
+        });
 }
 
 void Growth()
@@ -134,41 +222,28 @@ void Growth()
     constexpr int kSmall = 1000;
     constexpr int kLarge = 100000;
     constexpr int kAppendsPerSample = 20;
-    const QString reply = CompactReply(300);
+    const QString reply = QString::fromStdString(CompactReply(300));
 
     Window small, large;
     for (int i = 0; i < kSmall; ++i)
-        small.form->AppendLogEntry(kHeader, reply);
+        small.log->AppendEntry(kHeader, reply);
     const auto fillStart = Clock::now();
     for (int i = 0; i < kLarge; ++i)
-        large.form->AppendLogEntry(kHeader, reply);
+        large.log->AppendEntry(kHeader, reply);
     const double fill = Seconds(Clock::now() - fillStart);
     small.Settle();
     large.Settle();
-    const int smallBlocks = small.log->document()->blockCount();
-    const int largeBlocks = large.log->document()->blockCount();
 
-    auto sample = [&](const Window& window, int blocks) {
+    auto sample = [&](const Window& window) {
         double total = 0;
         for (int i = 0; i < kAppendsPerSample; ++i)
             total += window.AppendAndShow(kHeader, reply);
-        window.TruncateTo(blocks);
         return total / kAppendsPerSample;
     };
-    sample(small, smallBlocks);
-    sample(large, largeBlocks);
-    std::vector<double> ratios, a, b;
-    const int pairs = Bounded(25, 20, 60s, [&](int) {
-        const double atLarge = sample(large, largeBlocks);
-        const double atSmall = sample(small, smallBlocks);
-        a.push_back(atLarge);
-        b.push_back(atSmall);
-        ratios.push_back(atLarge / atSmall);
-    });
-    const Spread ratio = SpreadOf(ratios);
-    PrintRow("log pane growth: one `AppendLogEntry` of a 300-byte reply, shown, at 100,000 entries vs at 1,000",
-             FormatSeconds(SpreadOf(a).median), FormatSeconds(SpreadOf(b).median),
-             FormatSpread(ratio) + " (" + std::to_string(pairs) + " pairs)", "<= 1.5", ratio.median <= 1.5);
+    sample(small);
+    sample(large);
+    PairedRow("log pane growth: one entry of a 300-byte reply, shown, at 100,000 entries vs at 1,000", 25,
+              20, 60s, 1.5, [&] { return sample(large); }, [&] { return sample(small); });
     std::fprintf(stderr, "log pane: filling 100,000 entries took %s (%s per entry)\n", FormatSeconds(fill).c_str(),
                  FormatSeconds(fill / kLarge).c_str());
 }
@@ -183,6 +258,12 @@ int main(int argc, char** argv)
     const std::string which = argc > 1 ? argv[1] : "all";
     if (which == "all" || which == "line")
         LongLine();
+    if (which == "all" || which == "largest")
+        LargestReply();
+    if (which == "all" || which == "resize")
+        Resize();
+    if (which == "all" || which == "find")
+        Find();
     if (which == "all" || which == "growth")
         Growth();
     return 0;
