@@ -5,8 +5,11 @@
 #include "api/StatusLine.h"
 #include "api/Utf8.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <chrono>
 #include <csignal>
@@ -55,6 +58,8 @@ using Clock = std::chrono::steady_clock;
 
 // What one request on one connection brings back.
 struct Hop {
+    std::string host;  // what the certificate's subjectAltName must name
+    bool hostIsAddress = false;
     RequestBody* body = nullptr;
     std::int64_t bodySize = 0;
     std::string statusLine;  // the last one seen: interim replies come first
@@ -107,13 +112,47 @@ void OnTlsInfo(const SSL* ssl, int where, int value)
 }
 
 // Called by libcurl with the TLS context of the hop's connection, made for it alone, before the handshake.
+// libcurl's own host check falls back to the subject's CN when a certificate has no subjectAltName; OpenSSL,
+// told the host here, checks it during chain verification against subjectAltName only, as RFC 6125 asks.
 CURLcode OnTlsContext(CURL*, void* context, void* user)
 {
     auto* ctx = static_cast<SSL_CTX*>(context);
-    if (HopIndex() < 0 || !SSL_CTX_set_ex_data(ctx, HopIndex(), user))
-        return CURLE_OUT_OF_MEMORY;
+    auto* hop = static_cast<Hop*>(user);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    const int named = hop->hostIsAddress ? X509_VERIFY_PARAM_set1_ip_asc(param, hop->host.c_str())
+                                         : X509_VERIFY_PARAM_set1_host(param, hop->host.data(), hop->host.size());
+    if (!named || HopIndex() < 0 || !SSL_CTX_set_ex_data(ctx, HopIndex(), hop))
+        return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_info_callback(ctx, OnTlsInfo);
     return CURLE_OK;
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// The host of the hop's URL as libcurl reads it: an IP address without brackets, or a name in its ASCII form.
+void SetHost(const std::string& url, Hop& hop)
+{
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    char* host = nullptr;
+    const CURLUcode code =
+        !parsed ? CURLUE_OUT_OF_MEMORY
+                : curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+    const CURLUcode hostCode = code != CURLUE_OK ? code : curl_url_get(parsed.get(), CURLUPART_HOST, &host, CURLU_PUNYCODE);
+    if (hostCode != CURLUE_OK)
+        throw ExchangeError(
+            QStringLiteral("The request address names no host (%1)").arg(QString::fromUtf8(curl_url_strerror(hostCode))));
+    hop.host = host;
+    curl_free(host);
+    in_addr ipv4;
+    if (hop.host.starts_with('[') && hop.host.ends_with(']')) {
+        hop.host = hop.host.substr(1, hop.host.size() - 2);
+        hop.hostIsAddress = true;
+    } else {
+        hop.hostIsAddress = inet_pton(AF_INET, hop.host.c_str(), &ipv4) == 1;
+    }
 }
 
 size_t OnReplyData(char* data, size_t size, size_t count, void* user)
@@ -225,6 +264,11 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_USE_SSL_FAILED:
+        if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
+                               (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
+            return QStringLiteral("The secure connection to the server failed (its certificate does not name %1 in "
+                                  "its subjectAltName)")
+                .arg(QString::fromStdString(hop.host));
         return QStringLiteral("The secure connection to the server failed (%1)").arg(detail);
     case CURLE_FILESIZE_EXCEEDED:
         return QStringLiteral("The server's reply is larger than 64 MiB; it was not read");
@@ -270,9 +314,12 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
 
     if (curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
         throw ExchangeError(QStringLiteral("The request address is too long to send (%1 bytes)").arg(url.size()));
+    SetHost(url, hop);
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
     SetOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     SetOption(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    // TLS 1.2 only with forward secrecy and an AEAD cipher; TLS 1.3's suites, all of that kind, as OpenSSL offers them.
+    SetOption(handle, CURLOPT_SSL_CIPHER_LIST, "ECDHE+AESGCM:ECDHE+CHACHA20");
     SetOption(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     SetOption(handle, CURLOPT_CAINFO, endpoint.caFile.empty() ? nullptr : endpoint.caFile.c_str());

@@ -199,6 +199,10 @@ TEST(TlsPeerTest, HandshakeOutcomes)
         { "TLS 1.1 server, TLS 1.2 client", { .tls11Only = true }, "localhost", false, CURLE_SSL_CONNECT_ERROR, kAny },
         { "TLS 1.1 server, TLS 1.1 client", { .tls11Only = true }, "localhost", true, CURLE_OK, X509_V_OK },
         { "reset in handshake", { .resetDuringHandshake = true }, "localhost", false, CURLE_SSL_CONNECT_ERROR, kAny },
+        // Shapes that libcurl on its own accepts: its host check falls back to the CN, its default suites are wide.
+        { "CN only", { .cert = PeerCert::CommonNameOnly }, "localhost", false, CURLE_OK, X509_V_OK },
+        { "static RSA, CBC, SHA-1", { .tls12Suites = "AES128-SHA" }, "localhost", false, CURLE_OK, X509_V_OK },
+        { "ECDHE, CBC, SHA-1", { .tls12Suites = "ECDHE-RSA-AES128-SHA" }, "localhost", false, CURLE_OK, X509_V_OK },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

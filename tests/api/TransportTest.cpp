@@ -244,6 +244,12 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
         {"self-signed", {.cert = PeerCert::SelfSigned}},
         {"unknown CA", {.cert = PeerCert::UnknownCa}},
         {"TLS 1.1 only", {.tls11Only = true}},
+        {"CN only, no subjectAltName", {.cert = PeerCert::CommonNameOnly}},
+        {"static RSA, CBC, SHA-1", {.tls12Suites = "AES128-SHA"}},
+        {"static RSA, GCM", {.tls12Suites = "AES128-GCM-SHA256"}},
+        {"finite-field DHE, GCM", {.tls12Suites = "DHE-RSA-AES128-GCM-SHA256"}},
+        {"ECDHE, CBC, SHA-1", {.tls12Suites = "ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA"}},
+        {"ECDHE, CBC, SHA-256", {.tls12Suites = "ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA256"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +259,49 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
         EXPECT_TRUE(failure.startsWith(QLatin1String("The secure connection to the server failed")))
             << failure.toStdString();
         EXPECT_EQ(peer.RequestCount(), 0u);
+    }
+}
+
+TEST(Transport, TheHostIsCheckedAgainstTheSubjectAltNameOnly)
+{
+    const struct {
+        const char* name;
+        PeerCert cert;
+        const char* host;
+        const char* refusedFor;  // the host the message names; null when the exchange succeeds
+    } cases[] = {
+        {"name", PeerCert::Good, "localhost", nullptr},
+        {"name in capitals", PeerCert::Good, "LocalHost", nullptr},
+        {"address", PeerCert::Good, "127.0.0.1", nullptr},
+        {"CN only", PeerCert::CommonNameOnly, "localhost", "localhost"},
+        {"CN only, by address", PeerCert::CommonNameOnly, "127.0.0.1", "127.0.0.1"},
+        {"other name", PeerCert::WrongHost, "localhost", "localhost"},
+        {"other name, by address", PeerCert::WrongHost, "127.0.0.1", "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer peer({.cert = c.cert});
+        Endpoint endpoint = PeerEndpoint(peer);
+        const QString url = QStringLiteral("https://%1:%2/x%3").arg(c.host).arg(peer.Port()).arg(kSecretQuery);
+        if (!c.refusedFor) {
+            EXPECT_EQ(HttpGetText(endpoint, url, QString()), "{}");
+            continue;
+        }
+        EXPECT_EQ(FailureOf([&] { HttpGetText(endpoint, url, QString()); }),
+                  QStringLiteral("The secure connection to the server failed (its certificate does not name %1 in its "
+                                 "subjectAltName)")
+                      .arg(c.refusedFor));
+        EXPECT_EQ(peer.RequestCount(), 0u);
+    }
+}
+
+TEST(Transport, TlsTwelveWithForwardSecrecyAndAeadIsAccepted)
+{
+    for (const char* suite : {"ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-RSA-AES256-GCM-SHA384",
+                              "ECDHE-ECDSA-CHACHA20-POLY1305", "ECDHE-RSA-CHACHA20-POLY1305"}) {
+        SCOPED_TRACE(suite);
+        TlsPeer peer({.tls12Suites = suite});
+        EXPECT_EQ(HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()), "{}");
     }
 }
 

@@ -220,6 +220,39 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
     EXPECT_EQ(Text("edmedia_id"), "old");
 }
 
+TEST_F(MediaUploadTest, AServerThatBrowsersWouldRefuseIsRefused)
+{
+    const struct {
+        const char* name;
+        PeerOptions options;
+        QString message;
+    } cases[] = {
+        {"CN only", {.cert = PeerCert::CommonNameOnly},
+         QStringLiteral("The secure connection to the server failed (its certificate does not name localhost in its "
+                        "subjectAltName)")},
+        {"static RSA, CBC, SHA-1", {.tls12Suites = "AES128-SHA"},
+         QStringLiteral("The secure connection to the server failed (")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer other(c.options);
+        RecordingDialogs otherDialogs;
+        TForm1 window(PeerEndpoint(other), otherDialogs);
+        window.show();
+        window.AccessToken = QStringLiteral("T0K");
+        auto* mediaId = window.findChild<QLineEdit*>(QStringLiteral("edmedia_id"));
+        mediaId->setText(QStringLiteral("old"));
+        otherDialogs.fileAnswers.push_back(photo);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button9")), Qt::LeftButton);
+
+        ASSERT_EQ(otherDialogs.shown.size(), 1u);
+        EXPECT_EQ(otherDialogs.shown[0].kind, Kind::Message);
+        EXPECT_TRUE(otherDialogs.shown[0].text.startsWith(c.message)) << otherDialogs.shown[0].text.toStdString();
+        EXPECT_EQ(mediaId->text(), "old");
+        EXPECT_EQ(other.RequestCount(), 0u);
+    }
+}
+
 TEST_F(MediaUploadTest, OnlyARegularFileThatCanBeOpenedIsSent)
 {
     const QString fifo = dir.filePath(QStringLiteral("pipe"));

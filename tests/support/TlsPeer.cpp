@@ -169,7 +169,7 @@ X509Ptr MakeCert(const CertRequest& r)
 struct CertStore {
     PKeyPtr caKey, otherCaKey, leafKey;
     X509Ptr ca, otherCa;
-    X509Ptr leaves[6];  // indexed by PeerCert
+    X509Ptr leaves[7];  // indexed by PeerCert
     std::string caPem;
 
     CertStore()
@@ -198,6 +198,7 @@ struct CertStore {
         leaves[static_cast<int>(PeerCert::SelfSigned)] = signedBy(nullptr, nullptr, goodNames, Validity::Current);
         leaves[static_cast<int>(PeerCert::UnknownCa)]
             = signedBy(otherCa.get(), otherCaKey.get(), goodNames, Validity::Current);
+        leaves[static_cast<int>(PeerCert::CommonNameOnly)] = signedBy(ca.get(), caKey.get(), nullptr, Validity::Current);
 
         BioPtr bio(Check(BIO_new(BIO_s_mem()), "BIO_new"));
         Check(PEM_write_bio_X509(bio.get(), ca.get()), "writing CA PEM");
@@ -212,6 +213,29 @@ const CertStore& Certs()
 {
     static const CertStore store;
     return store;
+}
+
+// For the suites that authenticate with RSA. Made only when a peer needs it: an RSA key takes long to generate.
+struct RsaLeaf {
+    PKeyPtr key;
+    X509Ptr cert;
+
+    RsaLeaf()
+    {
+        const CertStore& certs = Certs();
+        key.reset(Check(EVP_RSA_gen(2048), "RSA key generation"));
+        cert = MakeCert({ .commonName = "localhost",
+            .key = key.get(),
+            .issuer = certs.ca.get(),
+            .issuerKey = certs.caKey.get(),
+            .subjectAltName = "DNS:localhost,IP:127.0.0.1" });
+    }
+};
+
+const RsaLeaf& RsaCert()
+{
+    static const RsaLeaf leaf;
+    return leaf;
 }
 
 std::string WriteTempFile(const std::string& content)
@@ -881,6 +905,13 @@ TlsPeer::TlsPeer(PeerOptions options)
     Check(SSL_CTX_use_certificate(ctx, certs.leaves[static_cast<int>(options.cert)].get()), "server certificate");
     Check(SSL_CTX_use_PrivateKey(ctx, certs.leafKey.get()), "server key");
     Check(SSL_CTX_check_private_key(ctx), "server key check");
+    if (options.tls12Suites) {
+        Check(SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION), "max TLS version");
+        Check(SSL_CTX_set_cipher_list(ctx, options.tls12Suites), "cipher list");
+        Check(SSL_CTX_use_certificate(ctx, RsaCert().cert.get()), "RSA server certificate");
+        Check(SSL_CTX_use_PrivateKey(ctx, RsaCert().key.get()), "RSA server key");
+        Check(SSL_CTX_check_private_key(ctx), "RSA server key check");
+    }
 
     impl.caFile = WriteTempFile(certs.caPem);
 

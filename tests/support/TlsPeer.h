@@ -57,11 +57,15 @@ private:
 
 using PeerHandler = std::function<void(const RecordedRequest&, PeerConnection&)>;
 
-enum class PeerCert { Good, WrongHost, Expired, NotYetValid, SelfSigned, UnknownCa };
+// CommonNameOnly: the host in the subject's CN and no subjectAltName at all.
+enum class PeerCert { Good, WrongHost, Expired, NotYetValid, SelfSigned, UnknownCa, CommonNameOnly };
 
 struct PeerOptions {
     PeerCert cert = PeerCert::Good;
     bool tls11Only = false;  // the server speaks only TLS 1.0/1.1
+    // Set: the server speaks only TLS 1.2 with these suites (an OpenSSL cipher list), from an RSA as well as an
+    // ECDSA certificate, so that suites of either kind can be chosen.
+    const char* tls12Suites = nullptr;
     bool resetDuringHandshake = false;  // read the ClientHello, then RST
     std::uint64_t maxRecordedBody = 64ull << 20;
     // false: the body is never read and the handler is called right after the headers. When true, a request with
@@ -78,7 +82,8 @@ public:
 
     int Port() const;
     std::string BaseUrl() const;  // "https://localhost:<port>"
-    // PEM file of the trusted test CA. It signs the Good, WrongHost, Expired and NotYetValid leaves; an UnknownCa
+    // PEM file of the trusted test CA. It signs the Good, WrongHost, Expired, NotYetValid and CommonNameOnly leaves
+    // (and the RSA leaf of a peer limited to TLS 1.2 suites); an UnknownCa
     // leaf is signed by another CA and a SelfSigned leaf by itself.
     std::string CaFile() const;
 
