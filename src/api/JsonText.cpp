@@ -1,3 +1,4 @@
+// The compact JSON writer.
 #include "api/JsonText.h"
 
 #include "api/Utf8.h"

@@ -1,3 +1,4 @@
+// The JSON text of request bodies: the document type and the compact writer with its fixed escaping.
 #pragma once
 
 #include <QString>

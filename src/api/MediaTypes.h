@@ -1,3 +1,4 @@
+// Media types of the upload's file by its name's extension.
 #pragma once
 
 #include <QString>

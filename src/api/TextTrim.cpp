@@ -1,3 +1,4 @@
+// Trimming window text of blanks and controls.
 #include "api/TextTrim.h"
 
 QString TrimBlanks(const QString& text)

@@ -1,3 +1,4 @@
+// The blank rule of the window's emptiness checks and member lists.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The UTF-8 encoders and the decoder of reply text.
 #include "api/Utf8.h"
 
 #include <cstring>

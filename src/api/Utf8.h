@@ -1,3 +1,4 @@
+// UTF-8 to and from the window's UTF-16 text, ill-formed input included.
 #pragma once
 
 #include <QString>
