@@ -1,5 +1,6 @@
 #include "api/AccessToken.h"
 
+#include "api/ReplyValue.h"
 #include "api/Utf8.h"
 
 #include <algorithm>
@@ -97,17 +98,7 @@ QString TokenFromReply(const JsonDocument& reply)
     if (!reply.is_object())
         return {};
     const auto member = reply.find("access_token");
-    if (member == reply.end())
-        return {};
-    if (member->is_string())
-        return QString::fromStdString(member->get_ref<const std::string&>());
-    if (member->is_number_unsigned())
-        return QString::number(member->get<std::uint64_t>());
-    if (member->is_number_integer())
-        return QString::number(member->get<std::int64_t>());
-    if (member->is_number_float())
-        return QString::fromStdString(member->dump());
-    return {};
+    return member == reply.end() ? QString() : ValueText(*member);
 }
 
 TokenReply ReadTokenReply(const JsonDocument& reply, const QStringList& secrets)

@@ -22,6 +22,8 @@ set(CORVINA_API_SOURCES
     ReplyFraming.h
     ReplyJson.cpp
     ReplyJson.h
+    ReplyValue.cpp
+    ReplyValue.h
     RequestUrl.cpp
     RequestUrl.h
     StatusLine.h
