@@ -19,13 +19,21 @@ QString PositionText(const std::string& text, size_t offset)
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
-// The library's message without its "[json.exception.<kind>.<id>] " prefix.
+// The library's message without its "[json.exception.<kind>.<id>] " prefix. It quotes the token it stopped in,
+// which can be the whole reply (an unterminated string, a number of a million digits): only the token's end, where
+// the fault is, is kept.
 QString Detail(const JsonDocument::exception& e)
 {
-    QString detail = QString::fromUtf8(e.what());
-    if (const qsizetype at = detail.indexOf(QLatin1String("] ")); at >= 0)
-        detail = detail.mid(at + 2);
-    return detail;
+    std::string_view detail = e.what();
+    if (const size_t at = detail.find("] "); at != std::string_view::npos)
+        detail.remove_prefix(at + 2);
+    for (const std::string_view quote : {"; last read: '", "number overflow parsing '"}) {
+        if (const size_t at = detail.find(quote); at != std::string_view::npos) {
+            const size_t token = at + quote.size();
+            return QString::fromUtf8(detail.data(), qsizetype(token)) + QuotedFromServer(detail.substr(token), true);
+        }
+    }
+    return QString::fromUtf8(detail.data(), qsizetype(detail.size()));
 }
 
 // How many bytes the library's reader took before it refused the text.

@@ -399,7 +399,7 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
             return DecodeUtf8(hop.reply);
         const bool followable = status >= 300 && status <= 399 && status != 304 && !location.empty();
         if (!followable)
-            throw ExchangeError(QString::fromUtf8(hop.statusLine));
+            throw ExchangeError(QuotedFromServer(hop.statusLine));
         if (redirects == kMaxRedirects)
             throw ExchangeError(QStringLiteral("The server redirected the request more than %1 times in a row; "
                                                "too many redirects")

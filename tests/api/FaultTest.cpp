@@ -107,6 +107,7 @@ TEST_P(FaultTable, EndsWithAClearMessageInBoundedTime)
         }
         EXPECT_FALSE(message.contains(QLatin1String("S3CR3T"))) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String("access_token"))) << message.toStdString();
+        EXPECT_LT(message.size(), 400) << "a box of " << message.size() << " characters";
         EXPECT_LT(elapsed, 15s);
         EXPECT_LE(peer.RequestCount(), size_t(1 + kMaxRedirects));
         peer.ClearRequests();
@@ -175,6 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                            "Content-Length: 2\r\n\r\n{}",
                        &PeerConnection::Close),
               kBroken},
+        Fault{"status line of 90 KiB", {},
+              SendThen("HTTP/1.1 500 " + std::string(90 << 10, 'x') + "\r\nContent-Length: 0\r\n\r\n",
+                       &PeerConnection::Close),
+              "HTTP/1.1 500 xxx"},
         Fault{"NUL in a header", {}, SendThen("HTTP/1.1 200 OK\r\nX-Nul: a\0b\r\nContent-Length: 2\r\n\r\n{}"s,
                                               &PeerConnection::Close),
               kBroken},
@@ -241,6 +246,39 @@ TEST(Faults, OddButSoundRepliesAreKeptWhole)
         SCOPED_TRACE(c.name);
         peer.Reply(Ok(c.body));
         EXPECT_EQ(HttpGetText(endpoint, url, QString()), c.text);
+    }
+}
+
+TEST(Faults, AnUnreadableReplyOfAnySizeIsNamedInAFewWords)
+{
+    const std::string mebibyte(1 << 20, 'a');
+    const struct {
+        const char* name;
+        std::string reply;
+        QString message;  // the message begins with this and ends with `tail`
+        QString tail;
+    } cases[] = {
+        {"unterminated string", "{\"a\":\"" + mebibyte,
+         "The reply is not valid JSON: parse error at line 1, column 1048583: syntax error while parsing value - "
+         "invalid string: missing closing quote; last read: '\u2026",
+         QString(99, u'a') + u'\''},
+        {"control character after a long string", "[\"" + mebibyte + "\x01\"]",
+         "The reply is not valid JSON: parse error at line 1, column 1048579: syntax error while parsing value - "
+         "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\u2026",
+         QStringLiteral("aaa<U+0001>'")},
+        {"number beyond a double", "[1" + std::string(1 << 20, '0') + "]",
+         "The reply is not valid JSON: number overflow parsing '\u2026", QStringLiteral("0' at line 1, column 1048578")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ParseReplyJson(QString::fromStdString(c.reply));
+            ADD_FAILURE() << "an unreadable reply was accepted";
+        } catch (const ExchangeError& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.message)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith(c.tail)) << e.Message().toStdString();
+            EXPECT_LT(e.Message().size(), 300);
+        }
     }
 }
 
