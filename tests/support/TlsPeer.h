@@ -1,34 +1,21 @@
+// A real HTTPS server on 127.0.0.1 for tests and benchmarks, and the script it answers from: one request per
+// connection, connections served one at a time in arrival order on one server thread, each request recorded before
+// it is answered. Nothing is read from disk.
 #pragma once
+
+#include "support/RequestReader.h"
+#include "support/TestCertificates.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// A real HTTPS server on 127.0.0.1 for tests: one request per connection, connections served one at a time in
-// arrival order on one server thread. Keys and certificates are made at run time; nothing is read from disk.
-
-struct RecordedRequest {
-    // Every byte received for this request: request line, headers, body as sent (chunked framing included).
-    // The body part is capped at PeerOptions::maxRecordedBody like `body`; with readBody off it is the header block
-    // only.
-    std::string raw;
-    std::string method;
-    std::string target;  // exactly as on the request line
-    std::vector<std::pair<std::string, std::string>> headers;  // in order; values without leading/trailing blanks
-    std::string body;  // the entity after de-chunking, capped at PeerOptions::maxRecordedBody bytes
-    std::uint64_t bodyLength = 0;  // full entity length, even when `body` was capped
-    std::string bodySha256Hex;  // of the full entity; empty when the body was not read (readBody off)
-
-    // The first header with that name, compared case-insensitively.
-    std::optional<std::string> Header(std::string_view name) const;
-    size_t HeaderCount(std::string_view name) const;
-};
+struct TlsChannel;
 
 // Handed to a handler to answer one request. All writes go over TLS.
 class PeerConnection {
@@ -47,18 +34,11 @@ public:
 
 private:
     friend class TlsPeer;
-    struct Channel;
-    explicit PeerConnection(Channel& channel)
-        : channel_(channel)
-    {
-    }
-    Channel& channel_;
+    explicit PeerConnection(TlsChannel& channel) : channel_(channel) {}
+    TlsChannel& channel_;
 };
 
 using PeerHandler = std::function<void(const RecordedRequest&, PeerConnection&)>;
-
-// CommonNameOnly: the host in the subject's CN and no subjectAltName at all.
-enum class PeerCert { Good, WrongHost, Expired, NotYetValid, SelfSigned, UnknownCa, CommonNameOnly };
 
 struct PeerOptions {
     PeerCert cert = PeerCert::Good;
@@ -82,9 +62,7 @@ public:
 
     int Port() const;
     std::string BaseUrl() const;  // "https://localhost:<port>"
-    // PEM file of the trusted test CA. It signs the Good, WrongHost, Expired, NotYetValid and CommonNameOnly leaves
-    // (and the RSA leaf of a peer limited to TLS 1.2 suites); an UnknownCa
-    // leaf is signed by another CA and a SelfSigned leaf by itself.
+    // PEM file of the trusted test CA (see TestCaPem).
     std::string CaFile() const;
 
     // Each replaces how requests are answered from the next request on. The default answers 200 with body "{}".
