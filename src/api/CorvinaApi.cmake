@@ -5,8 +5,8 @@ set(CORVINA_API_SOURCES
     AccessToken.cpp
     AccessToken.h
     AsciiText.h
-    ClientState.cpp
-    ClientState.h
+    CurrentExchange.cpp
+    CurrentExchange.h
     Endpoint.cpp
     Endpoint.h
     ExchangeError.h

@@ -1,6 +1,6 @@
 #include "operations/GroupChats.h"
 
-#include "operations/ChatSteps.h"
+#include "operations/MemberLists.h"
 
 void AddChatSettings(JsonDocument& doc, const ChatSettings& settings)
 {

@@ -30,7 +30,7 @@ QString FailureOf(const std::function<void()>& exchange)
     return {};
 }
 
-TEST(Transport, GetSendsExactlyTheSpecifiedHeaders)
+TEST(Transport, GetHasNoBodyAndAContentTypeOnlyWhenOneIsGiven)
 {
     TlsPeer peer;
     peer.Reply(Ok("{}"));

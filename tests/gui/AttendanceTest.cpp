@@ -1,7 +1,7 @@
 // The attendance tab: both operations' bodies, byte for byte, from the pickers and the user id box.
 #include "WindowFixture.h"
 
-#include "api/ClientState.h"
+#include "api/CurrentExchange.h"
 
 #include <QDateTimeEdit>
 

@@ -1,7 +1,7 @@
 // The group-chat tab: creation, update and lookup requests, byte for byte, from the fields of its three pages.
 #include "WindowFixture.h"
 
-#include "api/ClientState.h"
+#include "api/CurrentExchange.h"
 
 #include <string>
 #include <utility>

@@ -2,7 +2,7 @@
 // of the upload shown as it is in the plain box.
 #include "WindowFixture.h"
 
-#include "api/ClientState.h"
+#include "api/CurrentExchange.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The message tab: text and image messages, each row with its own chat id box, through the real window.
 #include "WindowFixture.h"
 
-#include "api/ClientState.h"
+#include "api/CurrentExchange.h"
 #include "api/JsonText.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // not in the log unless the server itself quotes it, not in a file.
 #include "WindowFixture.h"
 
-#include "api/ClientState.h"
+#include "api/CurrentExchange.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The token step at the head of every operation, the contacts tab and the log pane, through the real window.
 #include "WindowFixture.h"
 
-#include "api/ClientState.h"
+#include "api/CurrentExchange.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+// The URL and the JSON document of the exchange being made, one of each per program: every operation overwrites
+// both, and none reads them across operations.
 #pragma once
 
 #include "api/JsonText.h"

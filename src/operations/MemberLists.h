@@ -1,3 +1,4 @@
+// The member-list line of the chat pages: split at its commas and written into a request body as an id array.
 #pragma once
 
 #include "api/JsonText.h"

@@ -3,7 +3,7 @@
 #include "TForm1.h"
 
 #include "api/AccessToken.h"
-#include "api/ClientState.h"
+#include "api/CurrentExchange.h"
 #include "api/ExchangeError.h"
 #include "api/MultipartUpload.h"
 #include "api/ReplyJson.h"

@@ -1,4 +1,5 @@
-#include "operations/ChatSteps.h"
+// Splitting a member-list line and adding its ids to a request body.
+#include "operations/MemberLists.h"
 
 #include "api/TextTrim.h"
 

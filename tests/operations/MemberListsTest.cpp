@@ -1,5 +1,5 @@
 // The member-list line of the group-chat pages: how it is split, trimmed and written into a request body.
-#include "operations/ChatSteps.h"
+#include "operations/MemberLists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,0 @@
-#include "api/ClientState.h"
-
-QString RequestUrl;
-std::shared_ptr<JsonDocument> JsonDoc;
