@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TForm1.h"
+#include "TestDialogs.h"
 #include "app/LogView.h"
-#include "app/UserDialogs.h"
 #include "support/PeerEndpoint.h"
 
 #include <QComboBox>
@@ -12,47 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <vector>
-
-// Records every box the window shows and answers the file dialog from one-shot answers.
-class RecordingDialogs : public UserDialogs {
-public:
-    enum class Kind { Message, Failure };
-    struct Shown {
-        Kind kind;
-        QString text;
-    };
-
-    ~RecordingDialogs() override { EXPECT_TRUE(fileAnswers.empty()) << "a file dialog answer was left unused"; }
-
-    void ShowMessage(QWidget*, const QString& text) override { shown.push_back({Kind::Message, text}); }
-    void ShowFailure(QWidget*, const QString& text) override { shown.push_back({Kind::Failure, text}); }
-    QString ChooseFile(QWidget*) override
-    {
-        ++fileDialogsOpened;
-        if (fileAnswers.empty()) {
-            ADD_FAILURE() << "the file dialog opened unexpectedly";
-            return {};
-        }
-        QString answer = fileAnswers.front();
-        fileAnswers.pop_front();
-        return answer;
-    }
-
-    std::vector<QString> Texts() const
-    {
-        std::vector<QString> texts;
-        for (const auto& s : shown)
-            texts.push_back(s.text);
-        return texts;
-    }
-
-    std::vector<Shown> shown;
-    std::deque<QString> fileAnswers;  // a path, or empty for Cancel
-    int fileDialogsOpened = 0;
-};
 
 // The real window against the local TLS peer.
 class WindowTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 // The window as the user first sees it: every control in its place, empty, in tab order, and the regions that
 // follow a resize. Operations are not run here.
+#include "TestDialogs.h"
 #include "app/LogView.h"
 #include "app/TForm1.h"
 
@@ -41,19 +42,6 @@ static void PrintTo(const QRect& rect, std::ostream* out)
 }
 
 namespace {
-
-class RecordingDialogs final : public UserDialogs {
-public:
-    void ShowMessage(QWidget*, const QString& text) override { shown.append(QStringLiteral("message: ") + text); }
-    void ShowFailure(QWidget*, const QString& text) override { shown.append(QStringLiteral("failure: ") + text); }
-    QString ChooseFile(QWidget*) override
-    {
-        shown.append(QStringLiteral("file dialog"));
-        return {};
-    }
-
-    QStringList shown;
-};
 
 enum class Kind { Label, RedLabel, Edit, Button, List, Picker };
 
@@ -216,8 +204,6 @@ QString AccessibleName(QWidget* widget)
 
 class WindowLayoutTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString(); }
-
     template <typename T = QWidget>
     T* Find(const char* name)
     {
@@ -242,7 +228,7 @@ protected:
         }
     }
 
-    RecordingDialogs dialogs;
+    NoDialogs dialogs;
     TForm1 window{Endpoint{}, dialogs};
 };
 

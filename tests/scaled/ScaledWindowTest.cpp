@@ -1,6 +1,7 @@
 // The window at the scale this run was started with. Qt reads QT_SCALE_FACTOR only when the application starts,
 // so ctest runs this binary once per scale: pictures of every page, and every caption whole and drawn in glyphs
 // the fonts have.
+#include "TestDialogs.h"
 #include "app/JsonTreeModel.h"
 #include "app/JsonWindow.h"
 #include "app/LogFindBar.h"
@@ -44,17 +45,6 @@ static void PrintTo(const QRect& rect, std::ostream* out)
 }
 
 namespace {
-
-class SilentDialogs final : public UserDialogs {
-public:
-    void ShowMessage(QWidget*, const QString& text) override { ADD_FAILURE() << "message: " << text.toStdString(); }
-    void ShowFailure(QWidget*, const QString& text) override { ADD_FAILURE() << "failure: " << text.toStdString(); }
-    QString ChooseFile(QWidget*) override
-    {
-        ADD_FAILURE() << "file dialog";
-        return {};
-    }
-};
 
 struct Page {
     const char* outer;
@@ -141,7 +131,7 @@ protected:
         return captions;
     }
 
-    SilentDialogs dialogs;
+    NoDialogs dialogs;
     TForm1 window{Endpoint{}, dialogs};
 };
 

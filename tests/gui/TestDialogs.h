@@ -1,0 +1,60 @@
+// The window's boxes and file dialog as the tests see them: recorded and answered, or not expected at all.
+#pragma once
+
+#include "app/UserDialogs.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+// Records every box the window shows and answers the file dialog from one-shot answers.
+class RecordingDialogs : public UserDialogs {
+public:
+    enum class Kind { Message, Failure };
+    struct Shown {
+        Kind kind;
+        QString text;
+    };
+
+    ~RecordingDialogs() override { EXPECT_TRUE(fileAnswers.empty()) << "a file dialog answer was left unused"; }
+
+    void ShowMessage(QWidget*, const QString& text) override { shown.push_back({Kind::Message, text}); }
+    void ShowFailure(QWidget*, const QString& text) override { shown.push_back({Kind::Failure, text}); }
+    QString ChooseFile(QWidget*) override
+    {
+        ++fileDialogsOpened;
+        if (fileAnswers.empty()) {
+            ADD_FAILURE() << "the file dialog opened unexpectedly";
+            return {};
+        }
+        QString answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+
+    std::vector<QString> Texts() const
+    {
+        std::vector<QString> texts;
+        for (const auto& s : shown)
+            texts.push_back(s.text);
+        return texts;
+    }
+
+    std::vector<Shown> shown;
+    std::deque<QString> fileAnswers;  // a path, or empty for Cancel
+    int fileDialogsOpened = 0;
+};
+
+// For a window that runs no operation: any box or file dialog it shows fails the test.
+class NoDialogs final : public UserDialogs {
+public:
+    void ShowMessage(QWidget*, const QString& text) override { ADD_FAILURE() << "message: " << text.toStdString(); }
+    void ShowFailure(QWidget*, const QString& text) override { ADD_FAILURE() << "failure: " << text.toStdString(); }
+    QString ChooseFile(QWidget*) override
+    {
+        ADD_FAILURE() << "file dialog";
+        return {};
+    }
+};
