@@ -63,13 +63,6 @@ void PrintRow(const std::string& figure, const std::string& ours, const std::str
     std::fflush(stdout);
 }
 
-void PrintUnavailableRow(const std::string& figure, const std::string& reference, const std::string& goal,
-                         const std::string& why)
-{
-    std::printf("| %s | %s | %s | n/a | %s | no |\n", figure.c_str(), why.c_str(), reference.c_str(), goal.c_str());
-    std::fflush(stdout);
-}
-
 double StatusBytes(const char* field)
 {
     std::ifstream status("/proc/self/status");

@@ -26,9 +26,6 @@ std::string FormatNumber(double value, int decimals);
 // One Markdown row: | figure | Corvina | reference | ratio median [min..max] | goal | met |
 void PrintRow(const std::string& figure, const std::string& ours, const std::string& reference,
               const std::string& ratio, const std::string& goal, bool met);
-// A row whose Corvina side cannot be measured yet.
-void PrintUnavailableRow(const std::string& figure, const std::string& reference, const std::string& goal,
-                         const std::string& why);
 
 // Fields of /proc/self/status in bytes: "VmRSS", "VmHWM".
 double StatusBytes(const char* field);

@@ -71,17 +71,12 @@ const char* const kMemoryFigure =
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s DATA_DIR CLIENT_PROGRAM|- CURL_PROGRAM\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DATA_DIR CLIENT_PROGRAM CURL_PROGRAM\n", argv[0]);
         return 2;
     }
     const std::string dataDir = argv[1];
     const std::string client = argv[2];
     const std::string curl = argv[3];
-    if (client == "-") {
-        PrintUnavailableRow(kThroughputFigure, "`curl -F`", ">= 0.95 (throughput)", "n/a (not built yet)");
-        PrintUnavailableRow(kMemoryFigure, "16 MiB upload", "within 8 MiB", "n/a (not built yet)");
-        return 0;
-    }
 
     PeerOptions options;
     options.maxRecordedBody = 0;

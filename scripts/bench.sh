@@ -67,11 +67,7 @@ run() {
 
 run "exchanges" "$bin/bench_exchange"
 mkdir -p "$data"
-if [ -x "$bin/bench_upload_client" ]; then
-    run "upload" "$bin/bench_upload" "$data" "$bin/bench_upload_client" curl
-else
-    run "upload" "$bin/bench_upload" "$data" - curl
-fi
+run "upload" "$bin/bench_upload" "$data" "$bin/bench_upload_client" curl
 run "start-up, offscreen" env QT_QPA_PLATFORM=offscreen "$bin/bench_startup" offscreen \
     "$bin/bench_startup_corvina" "$bin/bench_startup_bare"
 
