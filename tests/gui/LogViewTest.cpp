@@ -24,7 +24,9 @@ protected:
     {
         view.resize(360, 210);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // Window shortcuts (Ctrl+F) reach only the active window; without a window manager nothing activates it.
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     }
 
     // The text the pane must hold after the given entries: each item closed by CR LF, items on lines of their own.
