@@ -12,6 +12,7 @@
 #include "api/Transport.h"
 #include "app/ExchangeProgress.h"
 #include "operations/MediaUpload.h"
+#include "ui_TForm1.h"
 
 #include <QScopeGuard>
 
@@ -72,7 +73,7 @@ void TForm1::RunRequest(const OperationRequest& request)
         try {
             reply = HttpPostFile(endpoint_, RequestUrl, request.fieldName, request.filePath);
             JsonDoc = ParseReplyJson(reply);
-            QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? Edit_icon2 : edmedia_id;
+            QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? ui_->Edit_icon2 : ui_->edmedia_id;
             target->setText(MediaIdOf(*JsonDoc));
         } catch (const ExchangeError& e) {
             dialogs_.ShowMessage(this, e.Message());
@@ -93,20 +94,20 @@ QString TForm1::ApiUrl(std::string_view pathTemplate, const QStringList& values)
 
 TokenReply TForm1::GetAccessToken()
 {
-    if (IsBlank(edit_AppKey->text())) {
+    if (IsBlank(ui_->edit_AppKey->text())) {
         dialogs_.ShowMessage(this, QStringLiteral("AppKey为空！"));
-        edit_AppKey->setFocus();
+        ui_->edit_AppKey->setFocus();
         return {};
     }
-    if (IsBlank(edit_AppSecret->text())) {
+    if (IsBlank(ui_->edit_AppSecret->text())) {
         dialogs_.ShowMessage(this, QStringLiteral("AppSecret为空！"));
-        edit_AppSecret->setFocus();
+        ui_->edit_AppSecret->setFocus();
         return {};
     }
-    RequestUrl = ApiUrl("/gettoken?appkey=%s&appsecret=%s", {edit_AppKey->text(), edit_AppSecret->text()});
+    RequestUrl = ApiUrl("/gettoken?appkey=%s&appsecret=%s", {ui_->edit_AppKey->text(), ui_->edit_AppSecret->text()});
     const QString reply = HttpGetText(endpoint_, RequestUrl, QString());
     JsonDoc = ParseReplyJson(reply);
-    return ReadTokenReply(*JsonDoc, {edit_AppKey->text(), edit_AppSecret->text()});
+    return ReadTokenReply(*JsonDoc, {ui_->edit_AppKey->text(), ui_->edit_AppSecret->text()});
 }
 
 bool TForm1::EnsureAccessToken()
@@ -132,5 +133,5 @@ bool TForm1::EnsureAccessToken()
 
 void TForm1::AppendLogEntry(const QString& header, const QString& body)
 {
-    mmLogs->AppendEntry(header, body);
+    ui_->mmLogs->AppendEntry(header, body);
 }

@@ -7,6 +7,7 @@
 #include "operations/Contacts.h"
 #include "operations/MediaUpload.h"
 #include "operations/Messages.h"
+#include "ui_TForm1.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -23,12 +24,12 @@ void TForm1::ListDepartmentUsers()
 {
     if (!EnsureAccessToken())
         return;
-    if (IsBlank(eddepartment_id->text())) {
+    if (IsBlank(ui_->eddepartment_id->text())) {
         dialogs_.ShowMessage(this, QStringLiteral("department_id为空！"));
-        eddepartment_id->setFocus();
+        ui_->eddepartment_id->setFocus();
         return;
     }
-    RunRequest(DepartmentUsersRequest(AccessToken, eddepartment_id->text()));
+    RunRequest(DepartmentUsersRequest(AccessToken, ui_->eddepartment_id->text()));
 }
 
 ChatSettings TForm1::ReadChatSettings(ChatPage page) const
@@ -41,12 +42,12 @@ ChatSettings TForm1::ReadChatSettings(ChatPage page) const
         return box->currentIndex();
     };
     return {
-        .showHistoryType = picked(create ? ComboBox_showHistoryType : ComboBox_showHistoryType2),
-        .searchable = picked(create ? ComboBox_searchable : ComboBox_searchable2),
-        .validationType = picked(create ? ComboBox_validationType : ComboBox_validationType2),
-        .mentionAllAuthority = picked(create ? ComboBox_mentionAllAuthority : ComboBox_mentionAllAuthority2),
-        .chatBannedType = picked(create ? ComboBox_chatBannedType : ComboBox_chatBannedType2),
-        .managementType = picked(create ? ComboBox_managementType : ComboBox_managementType2),
+        .showHistoryType = picked(create ? ui_->ComboBox_showHistoryType : ui_->ComboBox_showHistoryType2),
+        .searchable = picked(create ? ui_->ComboBox_searchable : ui_->ComboBox_searchable2),
+        .validationType = picked(create ? ui_->ComboBox_validationType : ui_->ComboBox_validationType2),
+        .mentionAllAuthority = picked(create ? ui_->ComboBox_mentionAllAuthority : ui_->ComboBox_mentionAllAuthority2),
+        .chatBannedType = picked(create ? ui_->ComboBox_chatBannedType : ui_->ComboBox_chatBannedType2),
+        .managementType = picked(create ? ui_->ComboBox_managementType : ui_->ComboBox_managementType2),
     };
 }
 
@@ -54,9 +55,9 @@ void TForm1::CreateChat()
 {
     if (!EnsureAccessToken())
         return;
-    RunRequest(CreateChatRequest(AccessToken, {.name = Edit_name->text(),
-                                               .owner = Edit_owner->text(),
-                                               .members = Edit_useridlist->text(),
+    RunRequest(CreateChatRequest(AccessToken, {.name = ui_->Edit_name->text(),
+                                               .owner = ui_->Edit_owner->text(),
+                                               .members = ui_->Edit_useridlist->text(),
                                                .settings = ReadChatSettings(ChatPage::Create)}));
 }
 
@@ -64,12 +65,12 @@ void TForm1::UpdateChat()
 {
     if (!EnsureAccessToken())
         return;
-    RunRequest(UpdateChatRequest(AccessToken, {.chatId = Edit_chatid2->text(),
-                                               .name = Edit_name2->text(),
-                                               .owner = Edit_owner2->text(),
-                                               .addedMembers = Edit_add_useridlist2->text(),
-                                               .removedMembers = Edit_del_useridlist2->text(),
-                                               .icon = Edit_icon2->text(),
+    RunRequest(UpdateChatRequest(AccessToken, {.chatId = ui_->Edit_chatid2->text(),
+                                               .name = ui_->Edit_name2->text(),
+                                               .owner = ui_->Edit_owner2->text(),
+                                               .addedMembers = ui_->Edit_add_useridlist2->text(),
+                                               .removedMembers = ui_->Edit_del_useridlist2->text(),
+                                               .icon = ui_->Edit_icon2->text(),
                                                .settings = ReadChatSettings(ChatPage::Update)}));
 }
 
@@ -77,21 +78,21 @@ void TForm1::GetChat()
 {
     if (!EnsureAccessToken())
         return;
-    RunRequest(GetChatRequest(AccessToken, Edit_chatid3->text()));
+    RunRequest(GetChatRequest(AccessToken, ui_->Edit_chatid3->text()));
 }
 
 void TForm1::SendTextMessage()
 {
     if (!EnsureAccessToken())
         return;
-    RunRequest(TextMessageRequest(AccessToken, edchatid->text(), edmsg->text()));
+    RunRequest(TextMessageRequest(AccessToken, ui_->edchatid->text(), ui_->edmsg->text()));
 }
 
 void TForm1::SendImageMessage()
 {
     if (!EnsureAccessToken())
         return;
-    RunRequest(ImageMessageRequest(AccessToken, edchatid2->text(), edmedia_id->text()));
+    RunRequest(ImageMessageRequest(AccessToken, ui_->edchatid2->text(), ui_->edmedia_id->text()));
 }
 
 void TForm1::UploadMedia(MediaIdTarget target)
@@ -109,7 +110,7 @@ void TForm1::ListClockInRecords()
     if (!EnsureAccessToken())
         return;
     RunRequest(ClockInRecordsRequest(
-        AccessToken, {DateTimePicker_Begin->dateTime(), DateTimePicker_End->dateTime(), edUserID->text()}));
+        AccessToken, {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()}));
 }
 
 void TForm1::ListClockInResults()
@@ -117,5 +118,5 @@ void TForm1::ListClockInResults()
     if (!EnsureAccessToken())
         return;
     RunRequest(ClockInResultsRequest(
-        AccessToken, {DateTimePicker_Begin->dateTime(), DateTimePicker_End->dateTime(), edUserID->text()}));
+        AccessToken, {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()}));
 }

@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/ExchangeProgress.h"
+#include "ui_TForm1.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -104,6 +105,7 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QWidget& 
 TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Ui::TForm1>()),
       endpoint_(std::move(endpoint)),
       dialogs_(dialogs)
 {
@@ -111,37 +113,37 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     setFont(FontWithFallbacks({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
                                QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                               8));
-    setupUi(this);
+    ui_->setupUi(this);
     setWindowTitle(QStringLiteral("钉钉 ") + tr("(calls the open API by hand and keeps nothing)") +
                    QStringLiteral(" — Corvina"));
-    mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+    ui_->mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
                                        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                       8));
     FitLabelsToCaptions(*this);
-    MakeResizable(*this, *FormLayout, *Panel1, *PageControl1, *mmLogs);
+    MakeResizable(*this, *ui_->FormLayout, *ui_->Panel1, *ui_->PageControl1, *ui_->mmLogs);
     // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
 
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
-    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
-    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui_->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(ui_->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(ui_->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(ui_->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(ui_->Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(ui_->Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(ui_->Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+    connect(ui_->Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
     // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space alone.
-    for (QPushButton* button : {Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10,
-                                Button11, Button12})
+    for (QPushButton* button : {ui_->Button2, ui_->Button3, ui_->Button4, ui_->Button5, ui_->Button6, ui_->Button7, ui_->Button8, ui_->Button9, ui_->Button10,
+                                ui_->Button11, ui_->Button12})
         button->setAutoDefault(true);
 
     // A cached token belongs to the keys it was obtained with.
-    connect(edit_AppKey, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
-    connect(edit_AppSecret, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
+    connect(ui_->edit_AppKey, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
+    connect(ui_->edit_AppSecret, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
 
     progress_ = std::make_shared<ExchangeProgress>(this);
     endpoint_.monitor = progress_;
@@ -186,8 +188,8 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    DateTimePicker_Begin->setDateTime(QDateTime::currentDateTime().addDays(-1));
-    DateTimePicker_End->setDateTime(QDateTime::currentDateTime());
+    ui_->DateTimePicker_Begin->setDateTime(QDateTime::currentDateTime().addDays(-1));
+    ui_->DateTimePicker_End->setDateTime(QDateTime::currentDateTime());
 }
 
 void TForm1::Button4Click() { RunOperation([this] { ListDepartments(); }); }

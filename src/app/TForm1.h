@@ -5,7 +5,6 @@
 #include "app/UserDialogs.h"
 #include "operations/GroupChats.h"
 #include "operations/OperationRequest.h"
-#include "ui_TForm1.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -16,10 +15,13 @@
 class ExchangeProgress;
 class QCloseEvent;
 class QShowEvent;
+namespace Ui {
+class TForm1;
+}
 
-// The main window. Every control is a field under its own name (from the form). Each operation is a method that
+// The main window. Every control is a field of the form, ui_, under its own name. Each operation is a method that
 // reads its controls into a request value (src/operations) and hands it to the one runner, RunRequest.
-class TForm1 : public QWidget, private Ui_TForm1 {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -79,6 +81,8 @@ private:
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
 
+    // The controls, made by the form that uic generates; only the window's own sources see its definition.
+    std::unique_ptr<Ui::TForm1> ui_;
     Endpoint endpoint_;
     TokenLifetime accessTokenLifetime_;  // of AccessToken; the two are set together, by EnsureAccessToken only
     UserDialogs& dialogs_;

@@ -212,9 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                       c.Send(block);
               },
               "The server's reply is larger than 64 MiB"}),
-    [](const ::testing::TestParamInfo<Fault>& info) {
+    [](const ::testing::TestParamInfo<Fault>& row) {
         std::string name;
-        for (char ch : std::string(info.param.name))
+        for (char ch : std::string(row.param.name))
             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });
