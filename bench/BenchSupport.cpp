@@ -1,3 +1,4 @@
+// The helpers every benchmark program shares: spreads of paired figures, table rows, memory, child processes.
 #include "BenchSupport.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// What the benchmark programs share.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+/* The reference client of the exchange benchmark: libcurl used the plainest way, in C. */
 #include "MinimalCurl.h"
 
 #include <curl/curl.h>

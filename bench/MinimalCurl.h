@@ -1,3 +1,4 @@
+/* The reference client of the exchange benchmark. */
 #pragma once
 
 #ifdef __cplusplus

@@ -1,3 +1,4 @@
+// Running Google Benchmark pairs alternately and printing each pair's ratio as a table row.
 #include "PairedBenchmarks.h"
 
 #include "BenchSupport.h"

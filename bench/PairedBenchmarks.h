@@ -1,3 +1,4 @@
+// Benchmarks in pairs, ours beside its reference, measured alternately in one run.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// What the fuzz harnesses share: the property check and the ways an input becomes text.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Reading a token reply, telling a refusal of the token, and how long a token may be used.
 #include "api/AccessToken.h"
 
 #include "api/ReplyValue.h"

@@ -1,3 +1,4 @@
+// The access token: what its reply holds, when the server refuses it, and its lifetime.
 #pragma once
 
 #include "api/JsonText.h"

@@ -1,3 +1,4 @@
+// Where exchanges go and how they may run: the endpoint value and the monitor of a running exchange.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The failures an exchange ends in, as the user is shown them.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The header-block and length rules that tell where a reply ends.
 #include "api/ReplyFraming.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Where a reply ends, judged from its header block.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Reply text read as a JSON document.
 #pragma once
 
 #include "api/JsonText.h"

@@ -1,3 +1,4 @@
+// Percent-encoding and the request URL rule.
 #include "api/RequestUrl.h"
 
 #include "api/Utf8.h"

@@ -1,3 +1,4 @@
+// The request URL: ApiBaseUrl, then a path template whose "%s" take percent-encoded values.
 #pragma once
 
 #include <QString>

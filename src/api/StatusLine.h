@@ -1,3 +1,4 @@
+// Telling a reply's status line among the header lines libcurl hands over.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The HTTPS exchanges: GET, JSON POST and the streamed body under the upload.
 #pragma once
 
 #include "api/Endpoint.h"

@@ -1,3 +1,4 @@
+// Running an exchange beside the live window: worker thread, busy cursor, input filter, progress dialog.
 #include "app/ExchangeProgress.h"
 
 #include "api/ExchangeError.h"

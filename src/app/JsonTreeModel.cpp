@@ -1,3 +1,4 @@
+// Reading a reply's raw text lazily into the rows of a tree.
 #include "app/JsonTreeModel.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The tree model of the JSON window.
 #pragma once
 
 #include <QAbstractItemModel>

@@ -1,3 +1,4 @@
+// The JSON window: its tree view, copying and closing.
 #include "app/JsonWindow.h"
 
 #include "app/JsonTreeModel.h"

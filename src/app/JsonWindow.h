@@ -1,3 +1,4 @@
+// The window that shows one log entry's reply as a tree.
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// The log pane's find bar: its controls and the search, a slice at a time.
 #include "app/LogFindBar.h"
 
 #include "app/LogView.h"

@@ -1,3 +1,4 @@
+// Finding text in the log pane.
 #pragma once
 
 #include <QFrame>

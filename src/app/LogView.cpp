@@ -1,3 +1,4 @@
+// The log pane: appending, breaking lines, painting the visible ones, selection, keys and its accessible text.
 #include "app/LogView.h"
 
 #include "app/JsonTreeModel.h"

@@ -1,3 +1,4 @@
+// The log pane, append-only and read-only.
 #pragma once
 
 #include <QAbstractScrollArea>

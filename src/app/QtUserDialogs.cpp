@@ -1,3 +1,4 @@
+// The real message boxes and file dialog.
 #include "app/QtUserDialogs.h"
 
 #include <QApplication>

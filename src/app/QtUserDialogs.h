@@ -1,3 +1,4 @@
+// The window's boxes and file dialog as the running program shows them.
 #pragma once
 
 #include "app/UserDialogs.h"

@@ -1,3 +1,5 @@
+// The start-up steps before the window exists: the command line, the display check, the session bus, the
+// translations.
 #include "app/Startup.h"
 
 #include <QCommandLineOption>

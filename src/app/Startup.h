@@ -1,3 +1,4 @@
+// The program's start-up before its window exists.
 #pragma once
 
 // What the program does before its window exists.

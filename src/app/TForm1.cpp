@@ -1,3 +1,4 @@
+// The main window: its controls made from the form, its fonts and resizing, its buttons wired to the operations.
 #include "app/TForm1.h"
 
 #include "app/ExchangeProgress.h"

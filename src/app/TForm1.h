@@ -1,3 +1,4 @@
+// The main window class.
 #pragma once
 
 #include "api/AccessToken.h"

@@ -1,3 +1,4 @@
+// The interface through which the window shows boxes and the file dialog.
 #pragma once
 
 #include <QString>

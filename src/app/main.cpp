@@ -1,3 +1,4 @@
+// Start-up and end of the program: the application, its icon, the window, the message loop.
 #include "app/QtUserDialogs.h"
 #include "app/Startup.h"
 #include "app/TForm1.h"

@@ -1,3 +1,4 @@
+// The clock-in records and results requests.
 #include "operations/Attendance.h"
 
 namespace {

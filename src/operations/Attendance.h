@@ -1,3 +1,4 @@
+// The attendance tab's requests, from the span and the user id.
 #pragma once
 
 #include "operations/OperationRequest.h"

@@ -1,3 +1,4 @@
+// The department list and department users requests.
 #include "operations/Contacts.h"
 
 OperationRequest DepartmentListRequest(const QString& token)

@@ -1,3 +1,4 @@
+// The contacts tab's requests.
 #pragma once
 
 #include "operations/OperationRequest.h"

@@ -1,3 +1,4 @@
+// The chat creation, update and lookup requests, and the settings they share.
 #include "operations/GroupChats.h"
 
 #include "operations/MemberLists.h"

@@ -1,3 +1,4 @@
+// The group-chat tab's requests, from the fields and lists of its three pages.
 #pragma once
 
 #include "operations/OperationRequest.h"

@@ -1,3 +1,4 @@
+// The media upload's request and the media id its reply carries.
 #include "operations/MediaUpload.h"
 
 #include "api/AsciiText.h"

@@ -1,3 +1,4 @@
+// The media upload: its request and what its reply hands on.
 #pragma once
 
 #include "operations/OperationRequest.h"

@@ -1,3 +1,4 @@
+// The text and image message requests.
 #include "operations/Messages.h"
 
 namespace {

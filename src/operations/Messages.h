@@ -1,3 +1,4 @@
+// The message tab's requests.
 #pragma once
 
 #include "operations/OperationRequest.h"

@@ -1,3 +1,4 @@
+// The caption an operation shows in the progress dialog.
 #include "operations/OperationRequest.h"
 
 QString OperationRequest::Caption() const

@@ -1,3 +1,4 @@
+// An operation's request as a plain value, which the window's runner sends.
 #pragma once
 
 #include "api/JsonText.h"

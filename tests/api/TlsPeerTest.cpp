@@ -1,3 +1,4 @@
+// The local TLS peer itself, driven by plain libcurl: what it records, how it answers and fails, its certificates.
 #include "support/TlsPeer.h"
 
 #include <curl/curl.h>

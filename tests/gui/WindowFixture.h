@@ -1,3 +1,4 @@
+// The fixture of the window tests: the real window against the local TLS peer, with recorded dialogs.
 #pragma once
 
 #include "TForm1.h"

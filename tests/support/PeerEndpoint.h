@@ -1,3 +1,4 @@
+// The endpoint and replies tests use with the local TLS peer.
 #pragma once
 
 #include "api/Endpoint.h"
