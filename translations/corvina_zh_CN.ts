@@ -41,330 +41,384 @@ Started without arguments, it opens its window.</source>
 <context>
     <name>ExchangeProgress</name>
     <message>
-        <source>Sending the file: %1 of %2 bytes</source>
-        <translation type="unfinished"></translation>
+        <source>Obtaining the access token</source>
+        <translation>正在获取 Access Token</translation>
     </message>
     <message>
-        <source>Waiting for the server…</source>
-        <translation type="unfinished"></translation>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>%1
+Sending the file: %2 of %3 bytes, %4</source>
+        <translation>%1
+正在发送文件：已发送 %2 / %3 字节，%4</translation>
+    </message>
+    <message>
+        <source>%1
+Waiting for the server… %2</source>
+        <translation>%1
+正在等待服务器… %2</translation>
+    </message>
+</context>
+<context>
+    <name>JsonTreeModel</name>
+    <message>
+        <source>reply</source>
+        <translation>回复</translation>
+    </message>
+    <message numerus="yes">
+        <source>object of %n member(s)</source>
+        <translation>
+            <numerusform>含 %n 个成员的对象</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>array of %n element(s)</source>
+        <translation>
+            <numerusform>含 %n 个元素的数组</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>键</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+</context>
+<context>
+    <name>JsonWindow</name>
+    <message>
+        <source>Reply as a tree</source>
+        <translation>回复的树形视图</translation>
+    </message>
+    <message>
+        <source>Copy Value</source>
+        <translation>复制值</translation>
+    </message>
+    <message>
+        <source>Copy as Compact JSON</source>
+        <translation>复制为紧凑 JSON</translation>
+    </message>
+</context>
+<context>
+    <name>LogFindBar</name>
+    <message>
+        <source>Find:</source>
+        <translation>查找：</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>区分大小写</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>上一个</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一个</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>未找到</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>正在查找…</translation>
     </message>
 </context>
 <context>
     <name>LogView</name>
     <message>
         <source>&amp;Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制(&amp;C)</translation>
     </message>
     <message>
         <source>Select All</source>
-        <translation type="unfinished"></translation>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Find…</source>
+        <translation>查找…</translation>
+    </message>
+    <message>
+        <source>%1 — JSON</source>
+        <translation>%1 — JSON</translation>
+    </message>
+    <message>
+        <source>View as JSON</source>
+        <translation>以 JSON 查看</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyJson</name>
+    <message>
+        <source>line %1, column %2</source>
+        <translation>第 %1 行，第 %2 列</translation>
+    </message>
+    <message>
+        <source>The reply is not valid JSON: syntax error at %1: unexpected NUL character</source>
+        <translation>回复不是有效的 JSON：%1 处有语法错误：意外的 NUL 字符</translation>
+    </message>
+    <message>
+        <source>The reply is not valid JSON: %1</source>
+        <translation>回复不是有效的 JSON：%1</translation>
+    </message>
+    <message>
+        <source>The reply is not valid JSON: %1 at %2</source>
+        <translation>回复不是有效的 JSON：%2 处 %1</translation>
     </message>
 </context>
 <context>
     <name>TForm1</name>
     <message>
-        <source>AppKey</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>AppSecret</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>通讯录管理</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>获取部门列表</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>获取部门用户</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>department_id</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>群会话管理</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>创建</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>name(群名称)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Name of the new chat; the server needs it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>owner(群主userId)</source>
-        <translation type="unfinished"></translation>
+        <translation>新群的名称；服务器需要它</translation>
     </message>
     <message>
         <source>User id of the new chat&apos;s owner; the server needs it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>useridlist(群成员列表)</source>
-        <translation type="unfinished"></translation>
+        <translation>新群群主的 userId；服务器需要它</translation>
     </message>
     <message>
         <source>User ids of the members, separated by commas; the server needs them</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>showHistoryType(新成员入群是否可查看最近100条聊天记录)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>否</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>是</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>searchable(群可搜索)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>不可搜索</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>可搜索</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>validationType(入群验证)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>不入群验证</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>入群验证</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>mentionAllAuthority(@all权限)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>所有人</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>仅群主</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>chatBannedType(群禁言)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>不禁言</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>全员禁言</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>managementType(管理类型)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>所有人可管理</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>仅群主可管理</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>创建会话</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>修改</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>chatid(群会话id)</source>
-        <translation type="unfinished"></translation>
+        <translation>群成员的 userId，以逗号分隔；服务器需要它们</translation>
     </message>
     <message>
         <source>Id of the chat to change; the server needs it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>add_useridlist(添加成员列表)</source>
-        <translation type="unfinished"></translation>
+        <translation>要修改的群会话的 id；服务器需要它</translation>
     </message>
     <message>
         <source>User ids to add to the chat, separated by commas</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>del_useridlist(删除成员列表)</source>
-        <translation type="unfinished"></translation>
+        <translation>要添加到群中的 userId，以逗号分隔</translation>
     </message>
     <message>
         <source>User ids to remove from the chat, separated by commas</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>icon(群头像mediaid)</source>
-        <translation type="unfinished"></translation>
+        <translation>要从群中删除的 userId，以逗号分隔</translation>
     </message>
     <message>
         <source>Media id of the chat icon; Upload chat icon fills it</source>
-        <translation type="unfinished"></translation>
+        <translation>群头像的 media id；“上传群头像”会填入它</translation>
     </message>
     <message>
         <source>Upload chat icon</source>
-        <translation type="unfinished"></translation>
+        <translation>上传群头像</translation>
     </message>
     <message>
         <source>Uploads an image file as media and puts its media id into icon(群头像mediaid)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>修改会话</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>获取</source>
-        <translation type="unfinished"></translation>
+        <translation>将图片文件作为媒体上传，并把它的 media id 填入 icon(群头像mediaid)</translation>
     </message>
     <message>
         <source>Id of the chat to look up; the server needs it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>获取会话</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>消息通知</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>chatid</source>
-        <translation type="unfinished"></translation>
+        <translation>要获取的群会话的 id；服务器需要它</translation>
     </message>
     <message>
         <source>chatid (text message)</source>
-        <translation type="unfinished"></translation>
+        <translation>chatid（文本消息）</translation>
     </message>
     <message>
         <source>Id of the chat that the text message goes to</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>msg</source>
-        <translation type="unfinished"></translation>
+        <translation>文本消息发往的群会话的 id</translation>
     </message>
     <message>
         <source>Text of the message to send</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>发送群消息(文本)</source>
-        <translation type="unfinished"></translation>
+        <translation>要发送的消息文本</translation>
     </message>
     <message>
         <source>chatid (image message)</source>
-        <translation type="unfinished"></translation>
+        <translation>chatid（图片消息）</translation>
     </message>
     <message>
         <source>Id of the chat that the image message goes to</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>media_id</source>
-        <translation type="unfinished"></translation>
+        <translation>图片消息发往的群会话的 id</translation>
     </message>
     <message>
         <source>Media id of the image; Upload media file fills it</source>
-        <translation type="unfinished"></translation>
+        <translation>图片的 media id；“上传媒体文件”会填入它</translation>
     </message>
     <message>
         <source>Upload media file</source>
-        <translation type="unfinished"></translation>
+        <translation>上传媒体文件</translation>
     </message>
     <message>
         <source>Uploads an image file as media and puts its media id into media_id</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>发送群消息(图片)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>考勤</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>开始时间</source>
-        <translation type="unfinished"></translation>
+        <translation>将图片文件作为媒体上传，并把它的 media id 填入 media_id</translation>
     </message>
     <message>
         <source>Start of the time span, in local time</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>yyyy-MM-dd HH:mm:ss</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>结束时间</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段的开始，本地时间</translation>
     </message>
     <message>
         <source>End of the time span, in local time</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>userId</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段的结束，本地时间</translation>
     </message>
     <message>
         <source>Id of the user whose clock-in records or results are read</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>获取打卡详情</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>获取打卡结果</source>
-        <translation type="unfinished"></translation>
+        <translation>要读取其打卡详情或打卡结果的用户的 id</translation>
     </message>
     <message>
         <source>Log</source>
-        <translation type="unfinished"></translation>
+        <translation>日志</translation>
     </message>
     <message>
         <source>The server&apos;s replies, one entry per request; read-only</source>
-        <translation type="unfinished"></translation>
+        <translation>服务器的回复，每个请求一条；只读</translation>
     </message>
     <message>
         <source>(calls the open API by hand and keeps nothing)</source>
         <translation>（手动调用开放接口，不保存任何内容）</translation>
+    </message>
+</context>
+<context>
+    <name>Transport</name>
+    <message>
+        <source>The HTTPS library could not be initialised</source>
+        <translation>无法初始化 HTTPS 库</translation>
+    </message>
+    <message>
+        <source>Out of memory while preparing the request</source>
+        <translation>准备请求时内存不足</translation>
+    </message>
+    <message>
+        <source>Could not find the server (%1)</source>
+        <translation>找不到服务器（%1）</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server (%1)</source>
+        <translation>无法连接到服务器（%1）</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server within %1 seconds (%2)</source>
+        <translation>%1 秒内未能连接到服务器（%2）</translation>
+    </message>
+    <message>
+        <source>The server stopped answering: nothing moved for %1 seconds (%2)</source>
+        <translation>服务器停止应答：%1 秒内没有任何数据往来（%2）</translation>
+    </message>
+    <message>
+        <source>The secure connection to the server failed (%1)</source>
+        <translation>与服务器的安全连接失败（%1）</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply is larger than 64 MiB; it was not read</source>
+        <translation>服务器的回复大于 64 MiB，未读取</translation>
+    </message>
+    <message>
+        <source>The server closed the connection before its reply was complete (%1)</source>
+        <translation>服务器在回复完整之前关闭了连接（%1）</translation>
+    </message>
+    <message>
+        <source>The exchange was cancelled by the user.</source>
+        <translation>用户已取消本次交换</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply states conflicting or malformed lengths; it was not read</source>
+        <translation>服务器的回复声明了相互矛盾或格式错误的长度，未读取</translation>
+    </message>
+    <message>
+        <source>The server stopped answering: its reply did not end within %1 seconds</source>
+        <translation>服务器停止应答：其回复在 %1 秒内未结束</translation>
+    </message>
+    <message>
+        <source>The exchange with the server failed (%1)</source>
+        <translation>与服务器的交换失败（%1）</translation>
+    </message>
+    <message>
+        <source>The HTTPS library refused a setting (%1)</source>
+        <translation>HTTPS 库拒绝了一项设置（%1）</translation>
+    </message>
+    <message>
+        <source>The HTTPS library could not start an exchange</source>
+        <translation>HTTPS 库无法开始交换</translation>
+    </message>
+    <message>
+        <source>The request address is too long to send (%1 bytes)</source>
+        <translation>请求地址太长，无法发送（%1 字节）</translation>
+    </message>
+    <message>
+        <source>The server closed the connection before its reply was complete.</source>
+        <translation>服务器在回复完整之前关闭了连接</translation>
+    </message>
+    <message>
+        <source>The server redirected the request more than %1 times in a row; too many redirects</source>
+        <translation>服务器连续重定向该请求超过 %1 次，重定向过多</translation>
+    </message>
+    <message>
+        <source>The server redirected the request to a location that is not HTTPS; the redirect was refused</source>
+        <translation>服务器将请求重定向到非 HTTPS 的地址，已拒绝该重定向</translation>
+    </message>
+    <message>
+        <source>The request address names no host (%1)</source>
+        <translation>请求地址中没有主机（%1）</translation>
+    </message>
+    <message>
+        <source>The secure connection to the server failed (its certificate does not name %1 in its subjectAltName)</source>
+        <translation>与服务器的安全连接失败（其证书的 subjectAltName 中没有 %1）</translation>
+    </message>
+</context>
+<context>
+    <name>UploadFile</name>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>无法打开文件“%1”。%2</translation>
+    </message>
+    <message>
+        <source>a directory</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>a named pipe (FIFO)</source>
+        <translation>命名管道（FIFO）</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>字符设备</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>块设备</translation>
+    </message>
+    <message>
+        <source>no regular file</source>
+        <translation>非普通文件</translation>
+    </message>
+    <message>
+        <source>It is %1, not a regular file; only regular files are sent</source>
+        <translation>它是%1，不是普通文件；只发送普通文件</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be read while it was being sent. %2</source>
+        <translation>发送文件“%1”时无法读取它。%2</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; changed while it was being sent (%2); the upload was stopped</source>
+        <translation>文件“%1”在发送过程中被更改（%2），上传已停止</translation>
+    </message>
+    <message>
+        <source>Another program holds a write lock on it</source>
+        <translation>另一个程序对它持有写锁</translation>
+    </message>
+    <message>
+        <source>it became shorter</source>
+        <translation>文件变短了</translation>
+    </message>
+    <message>
+        <source>it became longer</source>
+        <translation>文件变长了</translation>
+    </message>
+    <message>
+        <source>it was written to</source>
+        <translation>文件被写入了</translation>
     </message>
 </context>
 </TS>

@@ -3,7 +3,14 @@
 #include "api/ExchangeError.h"
 #include "api/Utf8.h"
 
+#include <QCoreApplication>
+
 namespace {
+
+// The messages the user reads, in the language of the locale.
+struct ReplyJson {
+    Q_DECLARE_TR_FUNCTIONS(ReplyJson)
+};
 
 QString PositionText(const std::string& text, size_t offset)
 {
@@ -16,7 +23,7 @@ QString PositionText(const std::string& text, size_t offset)
             ++column;
         }
     }
-    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+    return ReplyJson::tr("line %1, column %2").arg(line).arg(column);
 }
 
 // The library's message without its "[json.exception.<kind>.<id>] " prefix. It quotes the token it stopped in,
@@ -72,7 +79,7 @@ std::shared_ptr<JsonDocument> ParseReplyJson(const QString& replyText)
     const std::string utf8 = EncodeUtf8(replyText);
     // The library's lexer takes a NUL byte for the end of its input and would accept what stands before it.
     if (const size_t nul = utf8.find('\0'); nul != std::string::npos)
-        throw ExchangeError(QStringLiteral("The reply is not valid JSON: syntax error at %1: unexpected NUL character")
+        throw ExchangeError(ReplyJson::tr("The reply is not valid JSON: syntax error at %1: unexpected NUL character")
                                 .arg(PositionText(utf8, nul)));
     // The parser itself is iterative, but growing an object moves its members by copying them, and a copy recurses:
     // a member nested 100,000 levels deep takes the stack down. Nothing is ever read that deep, so values below
@@ -86,11 +93,11 @@ std::shared_ptr<JsonDocument> ParseReplyJson(const QString& replyText)
         return std::make_shared<JsonDocument>(JsonDocument::parse(utf8.begin(), utf8.end(), keepShallow));
     } catch (const JsonDocument::parse_error& e) {
         // e.what() is "[json.exception.parse_error.101] parse error at line L, column C: ..."
-        throw ExchangeError(QStringLiteral("The reply is not valid JSON: %1").arg(Detail(e)));
+        throw ExchangeError(ReplyJson::tr("The reply is not valid JSON: %1").arg(Detail(e)));
     } catch (const JsonDocument::out_of_range& e) {
         // A number beyond the range of a double ("1e400") is refused with no place named; a second reading finds it.
         const size_t read = BytesReadBeforeFault(utf8);
-        throw ExchangeError(QStringLiteral("The reply is not valid JSON: %1 at %2")
+        throw ExchangeError(ReplyJson::tr("The reply is not valid JSON: %1 at %2")
                                 .arg(Detail(e), PositionText(utf8, read > 0 ? read - 1 : 0)));
     }
 }

@@ -5,6 +5,7 @@
 #include "api/StatusLine.h"
 #include "api/Utf8.h"
 
+#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -19,6 +20,11 @@
 
 namespace {
 
+// The messages the user reads, in the language of the locale.
+struct Transport {
+    Q_DECLARE_TR_FUNCTIONS(Transport)
+};
+
 void InitialiseOnce()
 {
     static const bool initialised = [] {
@@ -27,7 +33,7 @@ void InitialiseOnce()
         return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }();
     if (!initialised)
-        throw ExchangeError(QStringLiteral("The HTTPS library could not be initialised"));
+        throw ExchangeError(Transport::tr("The HTTPS library could not be initialised"));
 }
 
 struct EasyDeleter {
@@ -45,7 +51,7 @@ public:
     {
         curl_slist* grown = curl_slist_append(list_, line.c_str());
         if (!grown)
-            throw ExchangeError(QStringLiteral("Out of memory while preparing the request"));
+            throw ExchangeError(Transport::tr("Out of memory while preparing the request"));
         list_ = grown;
     }
     curl_slist* get() const { return list_; }
@@ -143,7 +149,7 @@ void SetHost(const std::string& url, Hop& hop)
     const CURLUcode hostCode = code != CURLUE_OK ? code : curl_url_get(parsed.get(), CURLUPART_HOST, &host, CURLU_PUNYCODE);
     if (hostCode != CURLUE_OK)
         throw ExchangeError(
-            QStringLiteral("The request address names no host (%1)").arg(QString::fromUtf8(curl_url_strerror(hostCode))));
+            Transport::tr("The request address names no host (%1)").arg(QString::fromUtf8(curl_url_strerror(hostCode))));
     hop.host = host;
     curl_free(host);
     in_addr ipv4;
@@ -237,17 +243,17 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return QStringLiteral("Could not find the server (%1)").arg(detail);
+        return Transport::tr("Could not find the server (%1)").arg(detail);
     case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Could not connect to the server (%1)").arg(detail);
+        return Transport::tr("Could not connect to the server (%1)").arg(detail);
     case CURLE_OPERATION_TIMEDOUT: {
         curl_off_t connected = 0;
         curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &connected);
         if (connected == 0)
-            return QStringLiteral("Could not connect to the server within %1 seconds (%2)")
+            return Transport::tr("Could not connect to the server within %1 seconds (%2)")
                 .arg(endpoint.connectTimeoutSeconds)
                 .arg(detail);
-        return QStringLiteral("The server stopped answering: nothing moved for %1 seconds (%2)")
+        return Transport::tr("The server stopped answering: nothing moved for %1 seconds (%2)")
             .arg(endpoint.stallTimeoutSeconds)
             .arg(detail);
     }
@@ -266,34 +272,34 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
     case CURLE_USE_SSL_FAILED:
         if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
                                (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
-            return QStringLiteral("The secure connection to the server failed (its certificate does not name %1 in "
+            return Transport::tr("The secure connection to the server failed (its certificate does not name %1 in "
                                   "its subjectAltName)")
                 .arg(QString::fromStdString(hop.host));
-        return QStringLiteral("The secure connection to the server failed (%1)").arg(detail);
+        return Transport::tr("The secure connection to the server failed (%1)").arg(detail);
     case CURLE_FILESIZE_EXCEEDED:
-        return QStringLiteral("The server's reply is larger than 64 MiB; it was not read");
+        return Transport::tr("The server's reply is larger than 64 MiB; it was not read");
     case CURLE_PARTIAL_FILE:
-        return QStringLiteral("The server closed the connection before its reply was complete (%1)").arg(detail);
+        return Transport::tr("The server closed the connection before its reply was complete (%1)").arg(detail);
     default:
         break;
     }
     if (hop.cancelled)
-        return QStringLiteral("The exchange was cancelled by the user.");
+        return Transport::tr("The exchange was cancelled by the user.");
     if (hop.replyTooLarge)
-        return QStringLiteral("The server's reply is larger than 64 MiB; it was not read");
+        return Transport::tr("The server's reply is larger than 64 MiB; it was not read");
     if (hop.lengthRefused)
-        return QStringLiteral("The server's reply states conflicting or malformed lengths; it was not read");
+        return Transport::tr("The server's reply states conflicting or malformed lengths; it was not read");
     if (hop.replyTimedOut)
-        return QStringLiteral("The server stopped answering: its reply did not end within %1 seconds")
+        return Transport::tr("The server stopped answering: its reply did not end within %1 seconds")
             .arg(endpoint.replyTimeoutSeconds);
-    return QStringLiteral("The exchange with the server failed (%1)").arg(detail);
+    return Transport::tr("The exchange with the server failed (%1)").arg(detail);
 }
 
 template <typename T>
 void SetOption(CURL* handle, CURLoption option, T value)
 {
     if (curl_easy_setopt(handle, option, value) != CURLE_OK)
-        throw ExchangeError(QStringLiteral("The HTTPS library refused a setting (%1)").arg(int(option)));
+        throw ExchangeError(Transport::tr("The HTTPS library refused a setting (%1)").arg(int(option)));
 }
 
 // One request on a connection of its own. Returns the HTTP status; `location` gets the redirect target, if any.
@@ -302,7 +308,7 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
 {
     EasyHandle easy(curl_easy_init());
     if (!easy)
-        throw ExchangeError(QStringLiteral("The HTTPS library could not start an exchange"));
+        throw ExchangeError(Transport::tr("The HTTPS library could not start an exchange"));
     CURL* handle = easy.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -313,7 +319,7 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     headers.Append("Expect:");  // no 100-continue round trip before large bodies
 
     if (curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
-        throw ExchangeError(QStringLiteral("The request address is too long to send (%1 bytes)").arg(url.size()));
+        throw ExchangeError(Transport::tr("The request address is too long to send (%1 bytes)").arg(url.size()));
     SetHost(url, hop);
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
     SetOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
@@ -373,7 +379,7 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
     const bool bodyCut = status >= 200 && status <= 299 && hop.framing.CloseDelimited() && !hop.closeNotifyRead;
     if (!hop.framing.HeaderEnded() || bodyCut)
-        throw ExchangeError(QStringLiteral("The server closed the connection before its reply was complete."));
+        throw ExchangeError(Transport::tr("The server closed the connection before its reply was complete."));
     char* redirect = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
         location = redirect;
@@ -401,11 +407,11 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
         if (!followable)
             throw ExchangeError(QuotedFromServer(hop.statusLine));
         if (redirects == kMaxRedirects)
-            throw ExchangeError(QStringLiteral("The server redirected the request more than %1 times in a row; "
+            throw ExchangeError(Transport::tr("The server redirected the request more than %1 times in a row; "
                                                "too many redirects")
                                     .arg(kMaxRedirects));
         if (!IsHttps(location))
-            throw ExchangeError(QStringLiteral("The server redirected the request to a location that is not HTTPS; "
+            throw ExchangeError(Transport::tr("The server redirected the request to a location that is not HTTPS; "
                                                "the redirect was refused"));
         if (status == 303) {
             body = nullptr;  // the GET carries neither the body nor its type

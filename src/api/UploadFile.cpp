@@ -22,40 +22,40 @@ QString SystemReason(int error)
 
 ExchangeError CannotOpen(const QString& path, const QString& reason)
 {
-    return ExchangeError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+    return ExchangeError(UploadFile::tr("Cannot open file \"%1\". %2").arg(path, reason));
 }
 
 QString KindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
+        return UploadFile::tr("a directory");
     if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe (FIFO)");
+        return UploadFile::tr("a named pipe (FIFO)");
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
+        return UploadFile::tr("a socket");
     if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
+        return UploadFile::tr("a character device");
     if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    return QStringLiteral("no regular file");
+        return UploadFile::tr("a block device");
+    return UploadFile::tr("no regular file");
 }
 
 ExchangeError NotRegular(const QString& path, mode_t mode)
 {
     return CannotOpen(path,
-                      QStringLiteral("It is %1, not a regular file; only regular files are sent").arg(KindOf(mode)));
+                      UploadFile::tr("It is %1, not a regular file; only regular files are sent").arg(KindOf(mode)));
 }
 
 ExchangeError Unreadable(const QString& path, int error)
 {
-    return ExchangeError(QStringLiteral("The file \"%1\" could not be read while it was being sent. %2")
+    return ExchangeError(UploadFile::tr("The file \"%1\" could not be read while it was being sent. %2")
                              .arg(path, SystemReason(error)));
 }
 
 ExchangeError Changed(const QString& path, const char* how)
 {
-    return ExchangeError(QStringLiteral("The file \"%1\" changed while it was being sent (%2); the upload was stopped")
-                             .arg(path, QString::fromLatin1(how)));
+    return ExchangeError(UploadFile::tr("The file \"%1\" changed while it was being sent (%2); the upload was stopped")
+                             .arg(path, UploadFile::tr(how)));
 }
 
 // Looked at before it is opened: opening a device or a FIFO can block or have effects of its own.
@@ -95,7 +95,7 @@ UploadFile::UploadFile(const QString& path) : path_(path), fd_(OpenRegularFile(p
     readLock.l_type = F_RDLCK;
     readLock.l_whence = SEEK_SET;
     if (::fcntl(fd_.get(), F_OFD_SETLK, &readLock) != 0 && (errno == EAGAIN || errno == EACCES))
-        throw CannotOpen(path, QStringLiteral("Another program holds a write lock on it"));
+        throw CannotOpen(path, UploadFile::tr("Another program holds a write lock on it"));
     ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     size_ = status.st_size;
@@ -112,7 +112,7 @@ size_t UploadFile::ReadAt(char* buffer, size_t capacity, std::int64_t offset) co
         if (got < 0)
             throw Unreadable(path_, errno);
         if (got == 0)
-            throw Changed(path_, "it became shorter");
+            throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it became shorter"));
         return size_t(got);
     }
 }
@@ -128,9 +128,9 @@ void UploadFile::CheckUnchanged() const
     if (beyond < 0 || ::fstat(fd_.get(), &status) != 0)
         throw Unreadable(path_, errno);
     if (beyond > 0 || status.st_size > size_)
-        throw Changed(path_, "it became longer");
+        throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it became longer"));
     if (status.st_size < size_)
-        throw Changed(path_, "it became shorter");
+        throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it became shorter"));
     if (status.st_mtim.tv_sec != modifiedSeconds_ || status.st_mtim.tv_nsec != modifiedNanoseconds_)
-        throw Changed(path_, "it was written to");
+        throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it was written to"));
 }

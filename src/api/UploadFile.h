@@ -2,6 +2,7 @@
 // to it while it is sent is a failure rather than a body that is not the file.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,8 @@ private:
 };
 
 class UploadFile {
+    Q_DECLARE_TR_FUNCTIONS(UploadFile)
+
 public:
     // Opens the file; throws ExchangeError "Cannot open file "<path>". <reason>" when it cannot, when it is no
     // regular file, or when another program holds a write lock on it.

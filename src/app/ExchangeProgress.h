@@ -14,6 +14,8 @@ class QWidget;
 // input. An exchange that lasts (an upload half a second, any other a second) shows a progress dialog whose Cancel
 // stops it. The dialog is not modal: a modal one would keep the window's close from reaching it.
 class ExchangeProgress final : public QObject, public ExchangeMonitor {
+    Q_OBJECT
+
 public:
     explicit ExchangeProgress(QWidget* window);
     ~ExchangeProgress() override;

@@ -1,15 +1,27 @@
 // Every text the user sees is in one language: Simplified Chinese under a Chinese locale, English under any other.
 // The window's captions are Chinese in every locale.
 #include "TForm1.h"
+#include "app/JsonWindow.h"
+#include "app/LogFindBar.h"
+#include "app/LogView.h"
+#include "gui/WindowFixture.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 
@@ -20,16 +32,7 @@ static void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-class NoDialogs final : public UserDialogs {
-public:
-    void ShowMessage(QWidget*, const QString& text) override { ADD_FAILURE() << "message: " << text.toStdString(); }
-    void ShowFailure(QWidget*, const QString& text) override { ADD_FAILURE() << "failure: " << text.toStdString(); }
-    QString ChooseFile(QWidget*) override
-    {
-        ADD_FAILURE() << "file dialog";
-        return {};
-    }
-};
+using namespace std::chrono_literals;
 
 bool Chinese()
 {
@@ -93,6 +96,89 @@ TEST(Language, TheCommandLineAnswersInTheLocalesLanguage)
     EXPECT_EQ(program.exitCode(), 1);
     const QString error = QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(error.endsWith(Expected("Try 'corvina --help'.\n", "请尝试 “corvina --help”。\n"))) << error.toStdString();
+}
+
+// A slow exchange shows the progress dialog with Qt's Cancel on it; a redirect to plain HTTP fails with the
+// transport's message.
+TEST_F(WindowTest, TheProgressDialogAndTheTransportSpeakTheLocalesLanguage)
+{
+    WithToken();
+    peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), [](const RecordedRequest&, PeerConnection& c) {
+                     if (!c.WaitForClientClose(20s))
+                         c.Send(Ok("{}"));
+                 }});
+    QString label;
+    QString cancel;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = form->findChild<QProgressDialog*>();
+        if (!dialog || !dialog->isVisible())
+            return;
+        watch.stop();
+        label = dialog->labelText();
+        QPushButton* button = dialog->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        cancel = button->text();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    watch.start(20);
+    Press("Button4");  // a GET: no body to count
+    // The operation's caption, then what it waits for and for how long.
+    EXPECT_TRUE(label.startsWith(QStringLiteral("获取部门列表\n") + Expected("Waiting for the server… ", "正在等待服务器… ")))
+        << label.toStdString();
+    EXPECT_EQ(cancel, Expected("Cancel", "取消"));
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    peer.Script({Answer(TlsPeer::HttpReply(302, "Found", "", {{"Location", "http://127.0.0.1/department/list"}}))});
+    Press("Button4");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              Expected("The server redirected the request to a location that is not HTTPS; the redirect was refused.",
+                       "服务器将请求重定向到非 HTTPS 的地址，已拒绝该重定向."));
+}
+
+QString AccessibleName(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The log pane's find bar and JSON window, and what a screen reader says of the window's controls.
+TEST_F(WindowTest, TheLogPaneAndTheAccessibleNamesSpeakTheLocalesLanguage)
+{
+    auto* log = Control<LogView>("mmLogs");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(AccessibleName(log), Expected("Log", "日志"));
+    EXPECT_EQ(AccessibleName(Control("Button11")), Expected("Upload chat icon", "上传群头像"));
+    EXPECT_EQ(AccessibleName(Control("edit_AppKey")), QStringLiteral("AppKey"));
+
+    QStringList findBarTexts;
+    for (const QLabel* label : log->FindBar()->findChildren<QLabel*>())
+        findBarTexts.append(label->text());
+    EXPECT_TRUE(findBarTexts.contains(Expected("Find:", "查找："))) << findBarTexts.join(u' ').toStdString();
+
+    log->AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral(R"({"errcode":0,"department":[1,2]})"));
+    std::unique_ptr<JsonWindow> window(log->ViewEntryAsJson(0));
+    ASSERT_NE(window, nullptr);
+    auto* tree = window->findChild<QTreeView*>();
+    ASSERT_NE(tree, nullptr);
+    QAbstractItemModel* model = tree->model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), Expected("Key", "键"));
+    const QModelIndex root = model->index(0, 0);
+    EXPECT_EQ(root.data().toString(), Expected("reply", "回复"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), Expected("object of 2 member(s)", "含 2 个成员的对象"));
+    EXPECT_EQ(model->index(1, 1, root).data().toString(), Expected("array of 2 element(s)", "含 2 个元素的数组"));
+}
+
+// Every text marked for translation has its Chinese one: a text added without it would be English in a Chinese
+// window.
+TEST(Language, EveryTextOfTheProgramIsTranslated)
+{
+    QFile ts(QStringLiteral(CORVINA_TRANSLATIONS_FILE));
+    ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
+    const QByteArray text = ts.readAll();
+    EXPECT_GT(text.count("<message"), 50);
+    EXPECT_EQ(text.count("type=\"unfinished\""), 0) << "run the update_translations target and translate the new texts";
 }
 
 }  // namespace
