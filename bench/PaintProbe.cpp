@@ -1,5 +1,5 @@
 // Linked into a benchmark copy of a program, unchanged otherwise: when the application object is built, this
-// watches for the first paint of a top-level window and, once that paint has finished, prints the monotonic clock
+// watches for the first paint in a top-level window and, once that paint has finished, prints the monotonic clock
 // and the peak RSS on standard output and ends the process.
 #include <QCoreApplication>
 #include <QEvent>
@@ -32,8 +32,10 @@ public:
 protected:
     bool eventFilter(QObject* target, QEvent* event) override
     {
+        // Any widget of the window: where opaque children (a scroll area's viewport) cover the whole window, Qt
+        // never paints the window widget itself.
         if (!seen_ && event->type() == QEvent::Paint && target->isWidgetType() &&
-            static_cast<QWidget*>(target)->isWindow()) {
+            static_cast<QWidget*>(target)->window()->isVisible()) {
             seen_ = true;
             // Queued, so that it runs once the whole window has been painted and flushed.
             QMetaObject::invokeMethod(this, &FirstPaintProbe::Report, Qt::QueuedConnection);
