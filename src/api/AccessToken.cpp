@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -114,6 +116,15 @@ TokenReply ReadTokenReply(const JsonDocument& reply, const QStringList& secrets)
 
 bool IsTokenRefusal(const QString& replyText)
 {
+    // The platform's codes for a token that is invalid (40001, 40014) or has expired (42001). A whole-number errcode
+    // is written as its digits, so a reply without any of them cannot be a refusal: a reply of many megabytes is then
+    // not read a second time.
+    static constexpr std::int64_t kRefusalCodes[] = {40001, 40014, 42001};
+    static constexpr std::u16string_view kRefusalDigits[] = {u"40001", u"40014", u"42001"};
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(replyText.utf16()), size_t(replyText.size()));
+    if (std::none_of(std::begin(kRefusalDigits), std::end(kRefusalDigits),
+                     [&](std::u16string_view digits) { return text.find(digits) != text.npos; }))
+        return false;
     const std::string utf8 = EncodeUtf8(replyText);
     // As for every reply read as JSON, a NUL is a fault (the library would end the text there).
     if (utf8.find('\0') != std::string::npos)
@@ -124,9 +135,8 @@ bool IsTokenRefusal(const QString& replyText)
                               event != JsonDocument::parse_event_t::array_start);
     };
     const JsonDocument reply = JsonDocument::parse(utf8, topLevelOnly, /*allow_exceptions=*/false);
-    // The platform's codes for a token that is invalid (40001, 40014) or has expired (42001).
     const std::optional<std::int64_t> code = ErrcodeOf(reply);
-    return code == 40001 || code == 40014 || code == 42001;
+    return code && std::find(std::begin(kRefusalCodes), std::end(kRefusalCodes), *code) != std::end(kRefusalCodes);
 }
 
 TokenLifetime::TokenLifetime(Clock::time_point obtained, std::optional<std::chrono::seconds> lifetime)
