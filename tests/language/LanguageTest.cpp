@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <memory>
 #include <ostream>
 
@@ -53,6 +54,14 @@ QStringList MenuTexts(QMenu& menu)
             texts.append(action->text().section(u'\t', 0, 0));
     }
     return texts;
+}
+
+// Qt switches a locale that is not installed to C.UTF-8 with a warning; the run would not be the user's.
+TEST(Language, TheLocaleOfTheRunIsInstalled)
+{
+    const char* active = std::setlocale(LC_MESSAGES, nullptr);
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(qEnvironmentVariable("LANG"), QString::fromLatin1(active)) << "scripts/setup.sh generates the locale";
 }
 
 TEST(Language, QtsOwnTextsFollowTheLocale)

@@ -5,10 +5,6 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdio>
-#include <cstring>
-
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -17,12 +13,6 @@ int main(int argc, char** argv)
     for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         qunsetenv(variable);
     QApplication app(argc, argv);
-    const char* wanted = std::getenv("LANG");
-    const char* active = std::setlocale(LC_MESSAGES, nullptr);
-    if (wanted && active && std::strcmp(wanted, active) != 0) {
-        std::fprintf(stderr, "the locale %s is not installed (scripts/setup.sh generates it)\n", wanted);
-        return 2;
-    }
     InstallTranslations();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
