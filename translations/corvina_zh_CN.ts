@@ -306,10 +306,6 @@ Waiting for the server… %2</source>
         <translation>与服务器的安全连接失败（%1）</translation>
     </message>
     <message>
-        <source>The server&apos;s reply is larger than 64 MiB; it was not read</source>
-        <translation>服务器的回复大于 64 MiB，未读取</translation>
-    </message>
-    <message>
         <source>The server closed the connection before its reply was complete (%1)</source>
         <translation>服务器在回复完整之前关闭了连接（%1）</translation>
     </message>
@@ -360,6 +356,10 @@ Waiting for the server… %2</source>
     <message>
         <source>The secure connection to the server failed (its certificate does not name %1 in its subjectAltName)</source>
         <translation>与服务器的安全连接失败（其证书的 subjectAltName 中没有 %1）</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply is larger than %1 MiB; it was not read</source>
+        <translation>服务器的回复大于 %1 MiB，未读取</translation>
     </message>
 </context>
 <context>

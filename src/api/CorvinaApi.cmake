@@ -5,6 +5,8 @@ set(CORVINA_API_SOURCES
     AccessToken.cpp
     AccessToken.h
     AsciiText.h
+    CurlFailure.cpp
+    CurlFailure.h
     CurrentExchange.cpp
     CurrentExchange.h
     Endpoint.cpp
@@ -31,6 +33,7 @@ set(CORVINA_API_SOURCES
     TextTrim.h
     Transport.cpp
     Transport.h
+    TransportText.h
     UploadFile.cpp
     UploadFile.h
     Utf8.cpp

@@ -1,11 +1,12 @@
 #include "api/Transport.h"
 
+#include "api/CurlFailure.h"
 #include "api/ExchangeError.h"
 #include "api/ReplyFraming.h"
 #include "api/StatusLine.h"
+#include "api/TransportText.h"
 #include "api/Utf8.h"
 
-#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -19,11 +20,6 @@
 #include <memory>
 
 namespace {
-
-// The messages the user reads, in the language of the locale.
-struct Transport {
-    Q_DECLARE_TR_FUNCTIONS(Transport)
-};
 
 void InitialiseOnce()
 {
@@ -62,46 +58,43 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-// What one request on one connection brings back.
-struct Hop {
+// One transfer: a request on a connection of its own, what comes back, and what its callbacks share.
+struct Transfer {
     std::string host;  // what the certificate's subjectAltName must name
     bool hostIsAddress = false;
     RequestBody* body = nullptr;
     std::int64_t bodySize = 0;
     std::string statusLine;  // the last one seen: interim replies come first
     ReplyFraming framing;
-    bool lengthRefused = false;
     bool closeNotifyRead = false;  // the server ended the TLS stream, so the connection's end is no cut
     std::string reply;
-    bool replyTooLarge = false;
+    TransferFaults faults;
     std::exception_ptr failure;  // what a callback threw; the exchange rethrows it
     long replyTimeoutSeconds = 0;
     ExchangeMonitor* monitor = nullptr;
-    bool cancelled = false;
     bool requestSent = false;
     Clock::time_point sentAt;
-    bool replyTimedOut = false;
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
 {
-    auto* hop = static_cast<Hop*>(user);
+    auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
     const std::string_view line(data, length);
     if (const auto statusLine = StatusLineOf(line)) {
-        hop->statusLine.assign(*statusLine);
-        hop->reply.clear();
+        transfer->statusLine.assign(*statusLine);
+        transfer->reply.clear();
     }
-    hop->framing.Line(line);
-    if (hop->framing.LengthRefused()) {
-        hop->lengthRefused = true;
+    transfer->framing.Line(line);
+    if (transfer->framing.LengthRefused()) {
+        transfer->faults.lengthRefused = true;
         return 0;  // stops the exchange before any of the body is read
     }
     return length;
 }
 
-// The SSL_CTX ex_data slot that points an OpenSSL callback at its hop.
-int HopIndex()
+// The SSL_CTX ex_data slot that points an OpenSSL callback at its transfer.
+int TransferIndex()
 {
     static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
     return index;
@@ -113,22 +106,22 @@ void OnTlsInfo(const SSL* ssl, int where, int value)
 {
     if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY)
         return;
-    if (auto* hop = static_cast<Hop*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), HopIndex())))
-        hop->closeNotifyRead = true;
+    if (auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex())))
+        transfer->closeNotifyRead = true;
 }
 
-// Called by libcurl with the TLS context of the hop's connection, made for it alone, before the handshake.
+// Called by libcurl with the TLS context of the transfer's connection, made for it alone, before the handshake.
 // libcurl's own host check falls back to the subject's CN when a certificate has no subjectAltName; OpenSSL,
 // told the host here, checks it during chain verification against subjectAltName only, as RFC 6125 asks.
 CURLcode OnTlsContext(CURL*, void* context, void* user)
 {
     auto* ctx = static_cast<SSL_CTX*>(context);
-    auto* hop = static_cast<Hop*>(user);
+    auto* transfer = static_cast<Transfer*>(user);
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-    const int named = hop->hostIsAddress ? X509_VERIFY_PARAM_set1_ip_asc(param, hop->host.c_str())
-                                         : X509_VERIFY_PARAM_set1_host(param, hop->host.data(), hop->host.size());
-    if (!named || HopIndex() < 0 || !SSL_CTX_set_ex_data(ctx, HopIndex(), hop))
+    const int named = transfer->hostIsAddress ? X509_VERIFY_PARAM_set1_ip_asc(param, transfer->host.c_str())
+                                         : X509_VERIFY_PARAM_set1_host(param, transfer->host.data(), transfer->host.size());
+    if (!named || TransferIndex() < 0 || !SSL_CTX_set_ex_data(ctx, TransferIndex(), transfer))
         return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_info_callback(ctx, OnTlsInfo);
     return CURLE_OK;
@@ -138,8 +131,8 @@ struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
-// The host of the hop's URL as libcurl reads it: an IP address without brackets, or a name in its ASCII form.
-void SetHost(const std::string& url, Hop& hop)
+// The host of the transfer's URL as libcurl reads it: an IP address without brackets, or a name in its ASCII form.
+void SetHost(const std::string& url, Transfer& transfer)
 {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     char* host = nullptr;
@@ -150,63 +143,63 @@ void SetHost(const std::string& url, Hop& hop)
     if (hostCode != CURLUE_OK)
         throw ExchangeError(
             Transport::tr("The request address names no host (%1)").arg(QString::fromUtf8(curl_url_strerror(hostCode))));
-    hop.host = host;
+    transfer.host = host;
     curl_free(host);
     in_addr ipv4;
-    if (hop.host.starts_with('[') && hop.host.ends_with(']')) {
-        hop.host = hop.host.substr(1, hop.host.size() - 2);
-        hop.hostIsAddress = true;
+    if (transfer.host.starts_with('[') && transfer.host.ends_with(']')) {
+        transfer.host = transfer.host.substr(1, transfer.host.size() - 2);
+        transfer.hostIsAddress = true;
     } else {
-        hop.hostIsAddress = inet_pton(AF_INET, hop.host.c_str(), &ipv4) == 1;
+        transfer.hostIsAddress = inet_pton(AF_INET, transfer.host.c_str(), &ipv4) == 1;
     }
 }
 
 size_t OnReplyData(char* data, size_t size, size_t count, void* user)
 {
-    auto* hop = static_cast<Hop*>(user);
+    auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
-    if (std::int64_t(hop->reply.size() + length) > kMaxReplyBytes) {
-        hop->replyTooLarge = true;
+    if (std::int64_t(transfer->reply.size() + length) > kMaxReplyBytes) {
+        transfer->faults.replyTooLarge = true;
         return 0;
     }
-    hop->reply.append(data, length);
+    transfer->reply.append(data, length);
     return length;
 }
 
 size_t OnRequestData(char* buffer, size_t size, size_t count, void* user)
 {
-    return static_cast<Hop*>(user)->body->Read(buffer, size * count);
+    return static_cast<Transfer*>(user)->body->Read(buffer, size * count);
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
-    auto* hop = static_cast<Hop*>(user);
+    auto* transfer = static_cast<Transfer*>(user);
     const auto now = Clock::now();
-    if (!hop->requestSent && uploaded >= hop->bodySize) {
-        hop->requestSent = true;
-        hop->sentAt = now;
+    if (!transfer->requestSent && uploaded >= transfer->bodySize) {
+        transfer->requestSent = true;
+        transfer->sentAt = now;
     }
-    if (hop->monitor && !hop->monitor->Progress(uploaded, hop->bodySize)) {
-        hop->cancelled = true;
+    if (transfer->monitor && !transfer->monitor->Progress(uploaded, transfer->bodySize)) {
+        transfer->faults.cancelled = true;
         return 1;
     }
-    if (hop->requestSent && now - hop->sentAt > std::chrono::seconds(hop->replyTimeoutSeconds)) {
-        hop->replyTimedOut = true;
+    if (transfer->requestSent && now - transfer->sentAt > std::chrono::seconds(transfer->replyTimeoutSeconds)) {
+        transfer->faults.replyTimedOut = true;
         return 1;
     }
     return 0;
 }
 
 // libcurl is C: no exception may unwind through it. Each kind of callback runs behind one of these, which keeps what
-// the callback throws (std::bad_alloc while the reply grows, the body's or the monitor's failures) in the hop for
-// PerformHop to rethrow, and ends the transfer with the value that aborts it.
+// the callback throws (std::bad_alloc while the reply grows, the body's or the monitor's failures) in the transfer for
+// PerformTransfer to rethrow, and ends the transfer with the value that aborts it.
 template <size_t (*Callback)(char*, size_t, size_t, void*), size_t Abort>
 size_t Guarded(char* data, size_t size, size_t count, void* user) noexcept
 {
     try {
         return Callback(data, size, count, user);
     } catch (...) {
-        static_cast<Hop*>(user)->failure = std::current_exception();
+        static_cast<Transfer*>(user)->failure = std::current_exception();
         return Abort;
     }
 }
@@ -217,82 +210,9 @@ int GuardedProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
     try {
         return OnProgress(user, downloadTotal, downloaded, uploadTotal, uploaded);
     } catch (...) {
-        static_cast<Hop*>(user)->failure = std::current_exception();
+        static_cast<Transfer*>(user)->failure = std::current_exception();
         return 1;
     }
-}
-
-// libcurl's texts name hosts, never URLs; this keeps it so should one ever quote a request target.
-QString Detail(CURLcode code, const char* errorBuffer, const std::string& url)
-{
-    std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
-    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
-        detail.pop_back();
-    if (const size_t query = url.find('?'); query != std::string::npos) {
-        const std::string tail = url.substr(query + 1);
-        for (size_t at = detail.find(tail); !tail.empty() && at != std::string::npos; at = detail.find(tail))
-            detail.replace(at, tail.size(), "...");
-    }
-    return QString::fromUtf8(detail);
-}
-
-QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, const Hop& hop, const Endpoint& endpoint,
-                       const std::string& url)
-{
-    const QString detail = Detail(code, errorBuffer, url);
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return Transport::tr("Could not find the server (%1)").arg(detail);
-    case CURLE_COULDNT_CONNECT:
-        return Transport::tr("Could not connect to the server (%1)").arg(detail);
-    case CURLE_OPERATION_TIMEDOUT: {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &connected);
-        if (connected == 0)
-            return Transport::tr("Could not connect to the server within %1 seconds (%2)")
-                .arg(endpoint.connectTimeoutSeconds)
-                .arg(detail);
-        return Transport::tr("The server stopped answering: nothing moved for %1 seconds (%2)")
-            .arg(endpoint.stallTimeoutSeconds)
-            .arg(detail);
-    }
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-        if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
-                               (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
-            return Transport::tr("The secure connection to the server failed (its certificate does not name %1 in "
-                                  "its subjectAltName)")
-                .arg(QString::fromStdString(hop.host));
-        return Transport::tr("The secure connection to the server failed (%1)").arg(detail);
-    case CURLE_FILESIZE_EXCEEDED:
-        return Transport::tr("The server's reply is larger than 64 MiB; it was not read");
-    case CURLE_PARTIAL_FILE:
-        return Transport::tr("The server closed the connection before its reply was complete (%1)").arg(detail);
-    default:
-        break;
-    }
-    if (hop.cancelled)
-        return Transport::tr("The exchange was cancelled by the user.");
-    if (hop.replyTooLarge)
-        return Transport::tr("The server's reply is larger than 64 MiB; it was not read");
-    if (hop.lengthRefused)
-        return Transport::tr("The server's reply states conflicting or malformed lengths; it was not read");
-    if (hop.replyTimedOut)
-        return Transport::tr("The server stopped answering: its reply did not end within %1 seconds")
-            .arg(endpoint.replyTimeoutSeconds);
-    return Transport::tr("The exchange with the server failed (%1)").arg(detail);
 }
 
 template <typename T>
@@ -303,8 +223,8 @@ void SetOption(CURL* handle, CURLoption option, T value)
 }
 
 // One request on a connection of its own. Returns the HTTP status; `location` gets the redirect target, if any.
-long PerformHop(const Endpoint& endpoint, const std::string& url, const std::string& contentType, RequestBody* body,
-                Hop& hop, std::string& location)
+long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std::string& contentType, RequestBody* body,
+                Transfer& transfer, std::string& location)
 {
     EasyHandle easy(curl_easy_init());
     if (!easy)
@@ -320,7 +240,7 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
 
     if (curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
         throw ExchangeError(Transport::tr("The request address is too long to send (%1 bytes)").arg(url.size()));
-    SetHost(url, hop);
+    SetHost(url, transfer);
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
     SetOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     SetOption(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
@@ -344,41 +264,41 @@ long PerformHop(const Endpoint& endpoint, const std::string& url, const std::str
     SetOption(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     SetOption(handle, CURLOPT_HTTPHEADER, headers.get());
     SetOption(handle, CURLOPT_HEADERFUNCTION, Guarded<OnHeader, 0>);
-    SetOption(handle, CURLOPT_HEADERDATA, &hop);
+    SetOption(handle, CURLOPT_HEADERDATA, &transfer);
     SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
-    SetOption(handle, CURLOPT_SSL_CTX_DATA, &hop);
+    SetOption(handle, CURLOPT_SSL_CTX_DATA, &transfer);
     SetOption(handle, CURLOPT_WRITEFUNCTION, Guarded<OnReplyData, CURL_WRITEFUNC_ERROR>);
-    SetOption(handle, CURLOPT_WRITEDATA, &hop);
+    SetOption(handle, CURLOPT_WRITEDATA, &transfer);
     SetOption(handle, CURLOPT_NOPROGRESS, 0L);
     SetOption(handle, CURLOPT_XFERINFOFUNCTION, GuardedProgress);
-    SetOption(handle, CURLOPT_XFERINFODATA, &hop);
+    SetOption(handle, CURLOPT_XFERINFODATA, &transfer);
 
-    hop.body = body;
-    hop.bodySize = body ? body->Size() : 0;
-    hop.replyTimeoutSeconds = endpoint.replyTimeoutSeconds;
-    hop.monitor = endpoint.monitor.get();
+    transfer.body = body;
+    transfer.bodySize = body ? body->Size() : 0;
+    transfer.replyTimeoutSeconds = endpoint.replyTimeoutSeconds;
+    transfer.monitor = endpoint.monitor.get();
     if (body) {
         SetOption(handle, CURLOPT_POST, 1L);
-        SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(hop.bodySize));
+        SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodySize));
         SetOption(handle, CURLOPT_READFUNCTION, Guarded<OnRequestData, CURL_READFUNC_ABORT>);
-        SetOption(handle, CURLOPT_READDATA, &hop);
+        SetOption(handle, CURLOPT_READDATA, &transfer);
         SetOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     } else {
         SetOption(handle, CURLOPT_HTTPGET, 1L);
     }
 
     const CURLcode code = curl_easy_perform(handle);
-    if (hop.failure)
-        std::rethrow_exception(hop.failure);
+    if (transfer.failure)
+        std::rethrow_exception(transfer.failure);
     if (code != CURLE_OK)
-        throw ExchangeError(FailureMessage(code, errorBuffer, handle, hop, endpoint, url));
+        throw ExchangeError(FailureMessage(code, errorBuffer, handle, transfer.faults, transfer.host, endpoint, url));
 
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     // libcurl reports success for a connection that ended in the header block, and for a body without length or
     // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
-    const bool bodyCut = status >= 200 && status <= 299 && hop.framing.CloseDelimited() && !hop.closeNotifyRead;
-    if (!hop.framing.HeaderEnded() || bodyCut)
+    const bool bodyCut = status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead;
+    if (!transfer.framing.HeaderEnded() || bodyCut)
         throw ExchangeError(Transport::tr("The server closed the connection before its reply was complete."));
     char* redirect = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
@@ -395,17 +315,21 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
 {
     std::string target = url.toStdString();
     std::string type = contentType.toStdString();
+    // Redirects are followed here rather than with CURLOPT_FOLLOWLOCATION: each hop is a transfer of its own on a
+    // fresh connection, so that no request is ever sent twice on a reused one; each hop's status line is its own, so
+    // that a failure quotes the reply that failed; and a POST goes again with its body on 301 and 302, turning into a
+    // GET without body or Content-Type only on 303 (libcurl would send its custom headers to every hop).
     for (int redirects = 0;; ++redirects) {
         if (body && redirects > 0)
             body->Rewind();
-        Hop hop;
+        Transfer transfer;
         std::string location;
-        const long status = PerformHop(endpoint, target, type, body, hop, location);
+        const long status = PerformTransfer(endpoint, target, type, body, transfer, location);
         if (status >= 200 && status <= 299)
-            return DecodeUtf8(hop.reply);
+            return DecodeUtf8(transfer.reply);
         const bool followable = status >= 300 && status <= 399 && status != 304 && !location.empty();
         if (!followable)
-            throw ExchangeError(QuotedFromServer(hop.statusLine));
+            throw ExchangeError(QuotedFromServer(transfer.statusLine));
         if (redirects == kMaxRedirects)
             throw ExchangeError(Transport::tr("The server redirected the request more than %1 times in a row; "
                                                "too many redirects")

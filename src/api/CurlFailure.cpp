@@ -1,0 +1,90 @@
+// The messages of failed transfers, one for each kind of libcurl result.
+#include "api/CurlFailure.h"
+
+#include "api/Transport.h"
+#include "api/TransportText.h"
+
+#include <openssl/x509_vfy.h>
+
+namespace {
+
+QString ReplyTooLarge()
+{
+    return Transport::tr("The server's reply is larger than %1 MiB; it was not read").arg(kMaxReplyBytes >> 20);
+}
+
+// libcurl's texts name hosts, never URLs; this keeps it so should one ever quote a request target.
+QString Detail(CURLcode code, const char* errorBuffer, const std::string& url)
+{
+    std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
+        detail.pop_back();
+    if (const size_t query = url.find('?'); query != std::string::npos) {
+        const std::string tail = url.substr(query + 1);
+        for (size_t at = detail.find(tail); !tail.empty() && at != std::string::npos; at = detail.find(tail))
+            detail.replace(at, tail.size(), "...");
+    }
+    return QString::fromUtf8(detail);
+}
+
+}  // namespace
+
+QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, const TransferFaults& faults,
+                       const std::string& host, const Endpoint& endpoint, const std::string& url)
+{
+    const QString detail = Detail(code, errorBuffer, url);
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Transport::tr("Could not find the server (%1)").arg(detail);
+    case CURLE_COULDNT_CONNECT:
+        return Transport::tr("Could not connect to the server (%1)").arg(detail);
+    case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &connected);
+        if (connected == 0)
+            return Transport::tr("Could not connect to the server within %1 seconds (%2)")
+                .arg(endpoint.connectTimeoutSeconds)
+                .arg(detail);
+        return Transport::tr("The server stopped answering: nothing moved for %1 seconds (%2)")
+            .arg(endpoint.stallTimeoutSeconds)
+            .arg(detail);
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
+                               (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
+            return Transport::tr("The secure connection to the server failed (its certificate does not name %1 in "
+                                  "its subjectAltName)")
+                .arg(QString::fromStdString(host));
+        return Transport::tr("The secure connection to the server failed (%1)").arg(detail);
+    case CURLE_FILESIZE_EXCEEDED:
+        return ReplyTooLarge();
+    case CURLE_PARTIAL_FILE:
+        return Transport::tr("The server closed the connection before its reply was complete (%1)").arg(detail);
+    default:
+        break;
+    }
+    if (faults.cancelled)
+        return Transport::tr("The exchange was cancelled by the user.");
+    if (faults.replyTooLarge)
+        return ReplyTooLarge();
+    if (faults.lengthRefused)
+        return Transport::tr("The server's reply states conflicting or malformed lengths; it was not read");
+    if (faults.replyTimedOut)
+        return Transport::tr("The server stopped answering: its reply did not end within %1 seconds")
+            .arg(endpoint.replyTimeoutSeconds);
+    return Transport::tr("The exchange with the server failed (%1)").arg(detail);
+}
+

@@ -1,0 +1,21 @@
+// The table that turns a failed libcurl transfer into the message the user reads.
+#pragma once
+
+#include "api/Endpoint.h"
+
+#include <QString>
+#include <curl/curl.h>
+#include <string>
+
+// What the transport's own callbacks saw go wrong in a transfer, besides libcurl's result.
+struct TransferFaults {
+    bool cancelled = false;      // the monitor asked to stop
+    bool replyTooLarge = false;  // the body grew past kMaxReplyBytes
+    bool lengthRefused = false;  // the header block stated conflicting or malformed lengths
+    bool replyTimedOut = false;  // the reply did not end within the endpoint's reply bound
+};
+
+// The message for a transfer that failed with `code`. `host` is the one its certificate had to name; the text quotes
+// libcurl's detail, with anything of the query of `url` in it masked.
+QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, const TransferFaults& faults,
+                       const std::string& host, const Endpoint& endpoint, const std::string& url);
