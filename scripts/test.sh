@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the suite in the normal build (build/), the same suite under AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer (build-asan/), and each fuzzer for a short time from its seed corpus
-# (build-fuzz/). Run scripts/setup.sh first: it installs what is missing.
+# Builds and runs every test: the suite in the normal build (build/, the "default" preset, in which every warning is
+# an error), the same suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (build-asan/), and
+# each fuzzer for a short time from its seed corpus (build-fuzz/). Run scripts/setup.sh first: it installs what is
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +10,9 @@ jobs=$(nproc)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-cmake -S . -B build -G Ninja
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" | tee -a "$log"
+cmake --preset default
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs" | tee -a "$log"
 
 scripts/sanitize.sh --output-on-failure -j "$jobs" | tee -a "$log"
 scripts/fuzz.sh 20 | tee -a "$log"

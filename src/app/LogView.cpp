@@ -393,7 +393,7 @@ void LogView::WrapFrom(size_t line)
 {
     const qsizetype from = lines_[line];
     lines_.resize(line + 1);
-    const char16_t* data = reinterpret_cast<const char16_t*>(text_.constData());
+    const char16_t* text = reinterpret_cast<const char16_t*>(text_.constData());
     const qsizetype n = text_.size();
     const int64_t width = wrapWidth_;
     const int32_t* table = advances_.data();
@@ -401,12 +401,12 @@ void LogView::WrapFrom(size_t line)
     qsizetype lineStart = from;
     qsizetype i = from;
     while (i < n) {
-        const char16_t c = data[i];
+        const char16_t c = text[i];
         int32_t advance = table[c];
         qsizetype units = 1;
         if (advance < 0) {
             if (advance == kLineBreak) {
-                i += (c == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
+                i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
                 lines_.push_back(i);
                 lineStart = i;
                 x = 0;
@@ -414,8 +414,8 @@ void LogView::WrapFrom(size_t line)
             }
             if (advance == kUnmeasured) {
                 advance = MeasureUnit(c);
-            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(data[i + 1])) {
-                advance = MeasureCodePoint(QChar::surrogateToUcs4(c, data[i + 1]));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1])) {
+                advance = MeasureCodePoint(QChar::surrogateToUcs4(c, text[i + 1]));
                 units = 2;
             } else {
                 advance = replacementAdvance_;  // a lone surrogate is drawn as the replacement character
