@@ -65,6 +65,31 @@ protected:
         PressAnswered(button, reply);
     }
 
+    // A log entry, a document and text in both media-id boxes, for a failing upload to leave as they are.
+    struct Kept {
+        QString log;
+        std::shared_ptr<JsonDocument> doc;
+    };
+    Kept Keep(const Binding& b)
+    {
+        Upload(b.button, photo, Ok("{}"));
+        Type(b.target, QStringLiteral("old"));
+        Type(b.other, QStringLiteral("keep"));
+        return {Log(), JsonDoc};
+    }
+
+    // The upload showed `message` in the plain box and nothing else, and changed nothing that was kept.
+    void ExpectKeptWithMessage(const Binding& b, const Kept& kept, const QString& message) const
+    {
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
+        EXPECT_EQ(dialogs.shown[0].text, message);
+        EXPECT_EQ(Text(b.target), "old");
+        EXPECT_EQ(Text(b.other), "keep");
+        EXPECT_EQ(Log(), kept.log);
+        EXPECT_EQ(JsonDoc, kept.doc);
+    }
+
     QString UploadUrl() const
     {
         return QString::fromStdString(peer.BaseUrl()) + "/media/upload?access_token=T0K&type=image";
@@ -141,21 +166,11 @@ TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
     for (const Binding& b : kBindings) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(b.button) + " " + c.name);
-            Upload(b.button, photo, Ok("{}"));  // a log entry and a document to keep
-            Type(b.target, QStringLiteral("old"));
-            Type(b.other, QStringLiteral("keep"));
-            const QString logBefore = Log();
-            const auto docBefore = JsonDoc;
+            const Kept kept = Keep(b);
 
             Upload(b.button, photo, c.reply);
-            ASSERT_EQ(dialogs.shown.size(), 1u);
-            EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
-            EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(c.message));
+            ExpectKeptWithMessage(b, kept, QString::fromUtf8(c.message));
             EXPECT_EQ(peer.RequestCount(), 1u);
-            EXPECT_EQ(Text(b.target), "old");
-            EXPECT_EQ(Text(b.other), "keep");
-            EXPECT_EQ(Log(), logBefore);
-            EXPECT_EQ(JsonDoc, docBefore);
             EXPECT_EQ(RequestUrl, UploadUrl());
         }
     }
@@ -179,11 +194,7 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
     for (const Binding& b : kBindings) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(b.button) + " " + c.name);
-            Upload(b.button, photo, Ok("{}"));  // a log entry and a document to keep
-            Type(b.target, QStringLiteral("old"));
-            Type(b.other, QStringLiteral("keep"));
-            const QString logBefore = Log();
-            const auto docBefore = JsonDoc;
+            const Kept kept = Keep(b);
 
             dialogs.fileAnswers.push_back(photo);
             dialogs.shown.clear();
@@ -192,13 +203,7 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
                 (connection.*c.end)();
             });
             Press(b.button);
-            ASSERT_EQ(dialogs.shown.size(), 1u);
-            EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
-            EXPECT_EQ(dialogs.shown[0].text, c.message);
-            EXPECT_EQ(Text(b.target), "old");
-            EXPECT_EQ(Text(b.other), "keep");
-            EXPECT_EQ(Log(), logBefore);
-            EXPECT_EQ(JsonDoc, docBefore);
+            ExpectKeptWithMessage(b, kept, c.message);
         }
     }
 
