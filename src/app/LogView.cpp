@@ -225,7 +225,6 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     ResetMetrics();
     Rewrap();
 
-    findBar_ = new LogFindBar(this);
     searchTimer_.setSingleShot(true);
     searchTimer_.setInterval(0);
     connect(&searchTimer_, &QTimer::timeout, this, &LogView::SearchSlice);
@@ -235,17 +234,17 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     find->setObjectName(QStringLiteral("logFindAction"));
     find->setShortcut(QKeySequence::Find);
     find->setShortcutContext(Qt::WindowShortcut);
-    connect(find, &QAction::triggered, findBar_, &LogFindBar::Open);
+    connect(find, &QAction::triggered, this, [this] { FindBar()->Open(); });
     addAction(find);
     auto* next = new QAction(this);
     next->setShortcuts({QKeySequence::FindNext});
     next->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(next, &QAction::triggered, findBar_, &LogFindBar::FindNext);
+    connect(next, &QAction::triggered, this, [this] { FindBar()->FindNext(); });
     addAction(next);
     auto* previous = new QAction(this);
     previous->setShortcuts({QKeySequence::FindPrevious});
     previous->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(previous, &QAction::triggered, findBar_, &LogFindBar::FindPrevious);
+    connect(previous, &QAction::triggered, this, [this] { FindBar()->FindPrevious(); });
     addAction(previous);
     // The entry at the caret.
     auto* json = new QAction(this);
@@ -341,8 +340,20 @@ void LogView::SearchSlice()
     }
 }
 
+LogFindBar* LogView::FindBar()
+{
+    // Made at the first find rather than with the window, which then starts sooner.
+    if (!findBar_) {
+        findBar_ = new LogFindBar(this);
+        PlaceFindBar();
+    }
+    return findBar_;
+}
+
 void LogView::PlaceFindBar()
 {
+    if (!findBar_)
+        return;
     const QSize size = findBar_->sizeHint();
     const QRect area = viewport()->geometry();
     findBar_->setGeometry(std::max(area.left(), area.right() - size.width() - 2), area.top() + 2,
@@ -722,7 +733,7 @@ void LogView::keyPressEvent(QKeyEvent* event)
         MoveCaret(control ? text_.size() : LineContentEnd(line), shift);
         return;
     case Qt::Key_Escape:
-        if (findBar_->isVisible()) {
+        if (findBar_ && findBar_->isVisible()) {
             findBar_->hide();
             return;
         }
@@ -778,7 +789,7 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     copy->setEnabled(SelectionStart() < SelectionEnd());
     menu.addAction(tr("Select All"), this, &LogView::SelectAll)->setShortcut(QKeySequence::SelectAll);
     menu.addSeparator();
-    QAction* find = menu.addAction(tr("Find…"), findBar_, &LogFindBar::Open);
+    QAction* find = menu.addAction(tr("Find…"), this, [this] { FindBar()->Open(); });
     find->setShortcut(QKeySequence::Find);
     const int entry = EntryAt(event->reason() == QContextMenuEvent::Mouse
                                   ? PositionAt(viewport()->mapFromGlobal(event->globalPos()))

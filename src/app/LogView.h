@@ -61,7 +61,7 @@ public:
     // Looks for `needle` after the selection (or before it), wrapping around at the end of the log, and selects
     // the hit. The log is searched a slice per turn of the event loop; FindFinished tells the outcome.
     void Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity);
-    LogFindBar* FindBar() const { return findBar_; }
+    LogFindBar* FindBar();
 
     // Whether the entry's reply is JSON; and a window that shows it as a tree, or null when it is not JSON.
     bool EntryIsJson(int entry) const;
