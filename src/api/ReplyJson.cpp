@@ -1,3 +1,4 @@
+// Reading reply text as JSON, with a message of readable size when it is not.
 #include "api/ReplyJson.h"
 
 #include "api/ExchangeError.h"

@@ -1,3 +1,4 @@
+// The exchange: one libcurl transfer per hop on a connection of its own, its callbacks, and the redirect rule.
 #include "api/Transport.h"
 
 #include "api/CurlFailure.h"

@@ -1,3 +1,4 @@
+// Running an exchange while the window stays live.
 #pragma once
 
 #include "api/Endpoint.h"
