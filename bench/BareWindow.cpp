@@ -176,8 +176,8 @@ int main(int argc, char* argv[])
     auto* log = new QPlainTextEdit(&window);
     log->setReadOnly(true);
     log->setFixedHeight(210);
-    log->setFont(Faces({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                        QStringLiteral("WenQuanYi Micro Hei")}));
+    log->setFont(Faces({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")}));
     log->setWordWrapMode(QTextOption::WrapAnywhere);
     layout->addWidget(log);
 

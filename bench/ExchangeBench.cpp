@@ -91,17 +91,19 @@ int main()
     Require(HttpPostJson(testCa, qurl, json).toStdString() == replyBody, "HttpPostJson");
     Require(HttpGetText(production, qurl, QString()).toStdString() == replyBody, "HttpGetText, production trust");
 
-    Figure(peer, "one JSON POST exchange, new connection, " + tls + ", loopback: `HttpPostJson` vs minimal libcurl loop",
-           [&] { HttpPostJson(testCa, qurl, json); },
-           [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), json.c_str()) == 200, "POST"); }, 1.05,
-           "<= 1.05");
-    Figure(peer,
-           "one GET exchange with the production trust setting (CAPATH " + production.caPath +
-               " + test CA): `HttpGetText` vs minimal loop with only the test CA",
-           [&] { HttpGetText(production, qurl, QString()); },
-           [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), nullptr) == 200, "GET"); }, 1.2, "<= 1.2");
-    Figure(peer, "one GET exchange, new connection, " + tls + ", loopback: `HttpGetText` vs minimal libcurl loop",
-           [&] { HttpGetText(testCa, qurl, QString()); },
-           [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), nullptr) == 200, "GET"); }, 1.05, "<= 1.05");
+    Figure(
+        peer, "one JSON POST exchange, new connection, " + tls + ", loopback: `HttpPostJson` vs minimal libcurl loop",
+        [&] { HttpPostJson(testCa, qurl, json); },
+        [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), json.c_str()) == 200, "POST"); }, 1.05, "<= 1.05");
+    Figure(
+        peer,
+        "one GET exchange with the production trust setting (CAPATH " + production.caPath +
+            " + test CA): `HttpGetText` vs minimal loop with only the test CA",
+        [&] { HttpGetText(production, qurl, QString()); },
+        [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), nullptr) == 200, "GET"); }, 1.2, "<= 1.2");
+    Figure(
+        peer, "one GET exchange, new connection, " + tls + ", loopback: `HttpGetText` vs minimal libcurl loop",
+        [&] { HttpGetText(testCa, qurl, QString()); },
+        [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), nullptr) == 200, "GET"); }, 1.05, "<= 1.05");
     return 0;
 }

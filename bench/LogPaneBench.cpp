@@ -96,8 +96,8 @@ struct Window {
 const QString kHeader = QStringLiteral("获取部门列表：\r\n");
 
 template <typename Ours, typename Reference>
-void PairedRow(const std::string& figure, int count, int minimum, std::chrono::seconds budget, double goal,
-               Ours&& ours, Reference&& reference)
+void PairedRow(const std::string& figure, int count, int minimum, std::chrono::seconds budget, double goal, Ours&& ours,
+               Reference&& reference)
 {
     std::vector<double> ratios, a, b;
     const int pairs = Bounded(count, minimum, budget, [&](int) {
@@ -124,8 +124,9 @@ void LongLine()
         window = std::make_unique<Window>();
         return window->AppendAndShow(kHeader, reply);
     };
-    PairedRow("a 1 MiB reply on one line: append and show in `mmLogs`, vs the same reply broken every 100 bytes", 15,
-              5, 40s, 1.2, [&] { return sample(oneLine); }, [&] { return sample(broken); });
+    PairedRow(
+        "a 1 MiB reply on one line: append and show in `mmLogs`, vs the same reply broken every 100 bytes", 15, 5, 40s,
+        1.2, [&] { return sample(oneLine); }, [&] { return sample(broken); });
 }
 
 void LargestReply()
@@ -171,8 +172,9 @@ void Resize()
         return seconds;
     };
     int hugeWidth = 696, smallWidth = 696;
-    PairedRow("resizing the window with a 48 MiB line in `mmLogs`: the next frame, vs the same with a 1 KiB log", 30,
-              10, 30s, 3, [&] { return step(huge, hugeWidth); }, [&] { return step(small, smallWidth); });
+    PairedRow(
+        "resizing the window with a 48 MiB line in `mmLogs`: the next frame, vs the same with a 1 KiB log", 30, 10, 30s,
+        3, [&] { return step(huge, hugeWidth); }, [&] { return step(small, smallWidth); });
 }
 
 void Find()
@@ -242,8 +244,9 @@ void Growth()
     };
     sample(small);
     sample(large);
-    PairedRow("log pane growth: one entry of a 300-byte reply, shown, at 100,000 entries vs at 1,000", 25,
-              20, 60s, 1.5, [&] { return sample(large); }, [&] { return sample(small); });
+    PairedRow(
+        "log pane growth: one entry of a 300-byte reply, shown, at 100,000 entries vs at 1,000", 25, 20, 60s, 1.5,
+        [&] { return sample(large); }, [&] { return sample(small); });
     std::fprintf(stderr, "log pane: filling 100,000 entries took %s (%s per entry)\n", FormatSeconds(fill).c_str(),
                  FormatSeconds(fill / kLarge).c_str());
 }

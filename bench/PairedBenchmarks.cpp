@@ -64,7 +64,8 @@ int RunPairedBenchmarks(int argc, char** argv, const std::vector<PairedFigure>& 
             continue;
         }
         const Spread ratio = SpreadOf(ratios);
-        PrintRow(figure.figure, FormatSeconds(SpreadOf(oursTimes).median), FormatSeconds(SpreadOf(referenceTimes).median),
+        PrintRow(figure.figure, FormatSeconds(SpreadOf(oursTimes).median),
+                 FormatSeconds(SpreadOf(referenceTimes).median),
                  FormatSpread(ratio) + " (" + std::to_string(ratios.size()) + " pairs)", figure.goalText,
                  ratio.median <= figure.goal);
     }

@@ -8,10 +8,10 @@
 // per pair; the figure is the ratio of the CPU time per iteration within each pair.
 struct PairedFigure {
     std::string figure;
-    std::string ours;       // benchmark names as registered
+    std::string ours;  // benchmark names as registered
     std::string reference;
-    double goal = 1.0;      // largest acceptable ratio
-    std::string goalText;   // e.g. "<= 1.2"
+    double goal = 1.0;     // largest acceptable ratio
+    std::string goalText;  // e.g. "<= 1.2"
 };
 
 int RunPairedBenchmarks(int argc, char** argv, const std::vector<PairedFigure>& figures, int pairs = 31);

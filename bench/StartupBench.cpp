@@ -3,11 +3,9 @@
 // the exec. Also the peak RSS at that moment.
 #include "BenchSupport.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <string>
-
 
 namespace {
 
@@ -15,8 +13,8 @@ using namespace std::chrono_literals;
 
 struct Launch {
     bool ok = false;
-    double seconds = 0;   // exec to the end of the first paint
-    double peakBytes = 0; // VmHWM then
+    double seconds = 0;    // exec to the end of the first paint
+    double peakBytes = 0;  // VmHWM then
 };
 
 // The probe prints the monotonic clock at the end of the first paint; steady_clock is that clock here.
@@ -26,8 +24,7 @@ Launch Run(const std::string& program)
     const ChildRun run = RunChild({program}, true);
     long long paint = 0;
     long hwmKiB = 0, rssKiB = 0;
-    if (run.succeeded &&
-        std::sscanf(run.output.c_str(), "first-paint %lld %ld %ld", &paint, &hwmKiB, &rssKiB) == 3) {
+    if (run.succeeded && std::sscanf(run.output.c_str(), "first-paint %lld %ld %ld", &paint, &hwmKiB, &rssKiB) == 3) {
         const long long start =
             std::chrono::duration_cast<std::chrono::nanoseconds>(run.start.time_since_epoch()).count();
         launch.ok = true;

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -62,7 +61,8 @@ double MemoryGrowth(const ChildRun& outcome)
 
 std::string Rate(double bytes, double seconds) { return FormatNumber(bytes / seconds / 1e9, 2) + " GB/s"; }
 
-const char* const kThroughputFigure = "upload of a 1 GiB file (real data, not sparse): `HttpPostFile` vs `curl -F media=@FILE`";
+const char* const kThroughputFigure =
+    "upload of a 1 GiB file (real data, not sparse): `HttpPostFile` vs `curl -F media=@FILE`";
 const char* const kMemoryFigure =
     "memory of that upload: peak RSS during the 1 GiB upload minus RSS before it, vs the same for a 16 MiB file";
 
@@ -81,8 +81,9 @@ int main(int argc, char** argv)
     PeerOptions options;
     options.maxRecordedBody = 0;
     TlsPeer peer(options);
-    peer.Reply(TlsPeer::HttpReply(200, "OK", R"({"errcode":0,"errmsg":"ok","type":"file","media_id":"@lAzPDe7s0s0",)"
-                                             R"("created_at":1605863153573})"));
+    peer.Reply(TlsPeer::HttpReply(200, "OK",
+                                  R"({"errcode":0,"errmsg":"ok","type":"file","media_id":"@lAzPDe7s0s0",)"
+                                  R"("created_at":1605863153573})"));
     const std::string url = peer.BaseUrl() + "/media/upload?access_token=4f1a9c3e8b2d47a6b5c0e9d8f7a6b5c4&type=file";
     const std::string large = dataDir + "/upload-1GiB.bin";
     const std::string small = dataDir + "/upload-16MiB.bin";
@@ -93,11 +94,13 @@ int main(int argc, char** argv)
 
     const std::vector<std::string> ours = {client, url, peer.CaFile(), large};
     // -q: no ~/.curlrc; --noproxy: loopback only, whatever the environment says.
-    const std::vector<std::string> reference = {curl,         "-q", "-sS", "--noproxy", "*", "-o", "/dev/null", "--cacert",
-                                                peer.CaFile(), "-F", "media=@" + large, url};
+    const std::vector<std::string> reference = {
+        curl,       "-q",          "-sS", "--noproxy",       "*", "-o", "/dev/null",
+        "--cacert", peer.CaFile(), "-F",  "media=@" + large, url};
     const std::vector<std::string> oursSmall = {client, url, peer.CaFile(), small};
 
-    bool failed = !RunChild(ours).succeeded || !RunChild(reference).succeeded;  // warm-up, and a check that both sides work
+    bool failed =
+        !RunChild(ours).succeeded || !RunChild(reference).succeeded;  // warm-up, and a check that both sides work
     std::vector<double> ratios, a, b, cpuA, cpuB, growthLarge, growthSmall, growthDifference;
     Bounded(7, 4, 100s, [&](int) {
         const ChildRun x = RunChild(ours);
@@ -123,8 +126,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "upload bench: no upload succeeded\n");
         return 1;
     }
-    const std::string count = " (" + std::to_string(ratios.size()) + " pairs" +
-                              (failed ? ", some failed" : std::string()) + ")";
+    const std::string count =
+        " (" + std::to_string(ratios.size()) + " pairs" + (failed ? ", some failed" : std::string()) + ")";
     const Spread ratio = SpreadOf(ratios);
     PrintRow(kThroughputFigure,
              Rate(double(kLarge), SpreadOf(a).median) + ", client CPU " + FormatSeconds(SpreadOf(cpuA).median),

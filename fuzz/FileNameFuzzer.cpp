@@ -17,15 +17,9 @@ namespace {
 constexpr std::string_view kPrefix = "=?UTF-8?B?";
 constexpr std::string_view kSuffix = "?=";
 
-bool IsPlain(QChar c)
-{
-    return c.unicode() >= 0x20 && c.unicode() <= 0x7E && c != u'"' && c != u'\\';
-}
+bool IsPlain(QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E && c != u'"' && c != u'\\'; }
 
-bool LooksEncoded(std::string_view word)
-{
-    return word.size() >= 4 && word.starts_with("=?") && word.ends_with("?=");
-}
+bool LooksEncoded(std::string_view word) { return word.size() >= 4 && word.starts_with("=?") && word.ends_with("?="); }
 
 // The bytes an encoded-word stands for; aborts unless it is one of ours with well-formed Base64.
 std::string DecodeWord(std::string_view word)
@@ -60,8 +54,8 @@ std::string DecodeParameter(std::string_view sent)
     for (size_t k = 0; k < segments.size(); ++k) {
         const std::string_view segment = segments[k];
         if (segment.front() == ' ') {
-            const bool between = k > 0 && k + 1 < segments.size() && LooksEncoded(segments[k - 1]) &&
-                                 LooksEncoded(segments[k + 1]);
+            const bool between =
+                k > 0 && k + 1 < segments.size() && LooksEncoded(segments[k - 1]) && LooksEncoded(segments[k + 1]);
             if (!between)
                 decoded += segment;
         } else if (LooksEncoded(segment)) {

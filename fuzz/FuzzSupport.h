@@ -10,12 +10,12 @@
 #include <string_view>
 
 // A broken property aborts, so that libFuzzer keeps the input as a crash.
-#define FUZZ_REQUIRE(condition)                                                                          \
-    do {                                                                                                 \
-        if (!(condition)) {                                                                              \
-            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition);       \
-            std::abort();                                                                                \
-        }                                                                                                \
+#define FUZZ_REQUIRE(condition)                                                                   \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                         \
+        }                                                                                         \
     } while (false)
 
 inline std::string_view BytesOf(const uint8_t* data, size_t size)

@@ -48,14 +48,29 @@ void AppendExpectedUnit(std::string& out, char16_t unit)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     switch (unit) {
-    case u'"': out += "\\\""; return;
-    case u'\\': out += "\\\\"; return;
-    case u'\b': out += "\\b"; return;
-    case u'\t': out += "\\t"; return;
-    case u'\n': out += "\\n"; return;
-    case u'\f': out += "\\f"; return;
-    case u'\r': out += "\\r"; return;
-    default: break;
+    case u'"':
+        out += "\\\"";
+        return;
+    case u'\\':
+        out += "\\\\";
+        return;
+    case u'\b':
+        out += "\\b";
+        return;
+    case u'\t':
+        out += "\\t";
+        return;
+    case u'\n':
+        out += "\\n";
+        return;
+    case u'\f':
+        out += "\\f";
+        return;
+    case u'\r':
+        out += "\\r";
+        return;
+    default:
+        break;
     }
     if (unit < 0x20 || unit >= 0x100) {
         out += "\\u";

@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string boundary = body.ContentType().substr(prefix.size());
         FUZZ_REQUIRE(!boundary.empty() && boundary.size() <= 70);
         const std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"media\"; filename=\"" +
-                                 FileNameAsSent(path) + "\"\r\nContent-Type: " +
-                                 PartMediaType(mediaTypes->TypeOf(path)) +
+                                 FileNameAsSent(path) +
+                                 "\"\r\nContent-Type: " + PartMediaType(mediaTypes->TypeOf(path)) +
                                  "\r\nContent-Transfer-Encoding: binary\r\n\r\n";
         FUZZ_REQUIRE(head.find(boundary, 2 + boundary.size()) == std::string::npos);
         const std::string expected = head + std::string(content) + "\r\n--" + boundary + "--\r\n";

@@ -45,8 +45,8 @@ bool Read(const std::string& bytes, QString* token = nullptr)
             *token = found;
         // The refusal check reads only the top level, and must agree with the whole document.
         const auto code = doc->is_object() ? doc->find("errcode") : doc->end();
-        const bool refused = code != doc->end() && code->is_number_integer() &&
-                             (*code == 40001 || *code == 40014 || *code == 42001);
+        const bool refused =
+            code != doc->end() && code->is_number_integer() && (*code == 40001 || *code == 40014 || *code == 42001);
         FUZZ_REQUIRE(IsTokenRefusal(reply) == refused);
         accepted = true;
     } catch (const ExchangeError& e) {

@@ -6,10 +6,7 @@
 #include <string>
 #include <string_view>
 
-inline char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 inline std::string AsciiLower(std::string text)
 {

@@ -65,8 +65,9 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
     case CURLE_USE_SSL_FAILED:
         if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
                                (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
-            return Transport::tr("The secure connection to the server failed (its certificate does not name %1 in "
-                                  "its subjectAltName)")
+            return Transport::tr(
+                       "The secure connection to the server failed (its certificate does not name %1 in "
+                       "its subjectAltName)")
                 .arg(QString::fromStdString(host));
         return Transport::tr("The secure connection to the server failed (%1)").arg(detail);
     case CURLE_FILESIZE_EXCEEDED:
@@ -87,4 +88,3 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
             .arg(endpoint.replyTimeoutSeconds);
     return Transport::tr("The exchange with the server failed (%1)").arg(detail);
 }
-

@@ -27,8 +27,8 @@ struct Endpoint {
     std::string caFile;  // extra trusted roots as a PEM file; empty for none
     std::string caPath;  // OpenSSL hashed directory of trusted roots; empty for none
     long connectTimeoutSeconds = 20;
-    long stallTimeoutSeconds = 30;   // no byte moved in either direction for this long
-    long replyTimeoutSeconds = 120;  // from the last request byte sent to the last reply byte
+    long stallTimeoutSeconds = 30;             // no byte moved in either direction for this long
+    long replyTimeoutSeconds = 120;            // from the last request byte sent to the last reply byte
     std::shared_ptr<ExchangeMonitor> monitor;  // none: exchanges simply block the caller
     // Against which a token's announced lifetime runs out; tests move it on instead of waiting.
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };

@@ -11,22 +11,37 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 void AppendEscape(std::string& out, char32_t unit)
 {
-    const char text[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                          kHex[unit & 0xF]};
+    const char text[6] = {
+        '\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
     out.append(text, sizeof text);
 }
 
 void AppendUnit(std::string& out, char32_t unit)
 {
     switch (unit) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case 0x08: out += "\\b"; return;
-    case 0x09: out += "\\t"; return;
-    case 0x0A: out += "\\n"; return;
-    case 0x0C: out += "\\f"; return;
-    case 0x0D: out += "\\r"; return;
-    default: break;
+    case '"':
+        out += "\\\"";
+        return;
+    case '\\':
+        out += "\\\\";
+        return;
+    case 0x08:
+        out += "\\b";
+        return;
+    case 0x09:
+        out += "\\t";
+        return;
+    case 0x0A:
+        out += "\\n";
+        return;
+    case 0x0C:
+        out += "\\f";
+        return;
+    case 0x0D:
+        out += "\\r";
+        return;
+    default:
+        break;
     }
     if (unit < 0x20 || unit >= 0x100) {
         AppendEscape(out, unit);

@@ -13,15 +13,9 @@
 
 namespace {
 
-bool IsPlainChar(QChar c)
-{
-    return c.unicode() >= 0x20 && c.unicode() <= 0x7E && c != u'"' && c != u'\\';
-}
+bool IsPlainChar(QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E && c != u'"' && c != u'\\'; }
 
-bool NeedsEncoding(const QString& word)
-{
-    return !std::all_of(word.begin(), word.end(), IsPlainChar);
-}
+bool NeedsEncoding(const QString& word) { return !std::all_of(word.begin(), word.end(), IsPlainChar); }
 
 // "=?UTF-8?B?" and "?=" leave 63 of an encoded-word's 75 characters for Base64, which holds 45 bytes in 60. A word
 // ends before a character that would not fit: every word decodes to whole characters on its own.

@@ -120,8 +120,9 @@ CURLcode OnTlsContext(CURL*, void* context, void* user)
     auto* transfer = static_cast<Transfer*>(user);
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-    const int named = transfer->hostIsAddress ? X509_VERIFY_PARAM_set1_ip_asc(param, transfer->host.c_str())
-                                         : X509_VERIFY_PARAM_set1_host(param, transfer->host.data(), transfer->host.size());
+    const int named = transfer->hostIsAddress
+                          ? X509_VERIFY_PARAM_set1_ip_asc(param, transfer->host.c_str())
+                          : X509_VERIFY_PARAM_set1_host(param, transfer->host.data(), transfer->host.size());
     if (!named || TransferIndex() < 0 || !SSL_CTX_set_ex_data(ctx, TransferIndex(), transfer))
         return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_info_callback(ctx, OnTlsInfo);
@@ -140,10 +141,11 @@ void SetHost(const std::string& url, Transfer& transfer)
     const CURLUcode code =
         !parsed ? CURLUE_OUT_OF_MEMORY
                 : curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
-    const CURLUcode hostCode = code != CURLUE_OK ? code : curl_url_get(parsed.get(), CURLUPART_HOST, &host, CURLU_PUNYCODE);
+    const CURLUcode hostCode =
+        code != CURLUE_OK ? code : curl_url_get(parsed.get(), CURLUPART_HOST, &host, CURLU_PUNYCODE);
     if (hostCode != CURLUE_OK)
-        throw ExchangeError(
-            Transport::tr("The request address names no host (%1)").arg(QString::fromUtf8(curl_url_strerror(hostCode))));
+        throw ExchangeError(Transport::tr("The request address names no host (%1)")
+                                .arg(QString::fromUtf8(curl_url_strerror(hostCode))));
     transfer.host = host;
     curl_free(host);
     in_addr ipv4;
@@ -224,8 +226,8 @@ void SetOption(CURL* handle, CURLoption option, T value)
 }
 
 // One request on a connection of its own. Returns the HTTP status; `location` gets the redirect target, if any.
-long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std::string& contentType, RequestBody* body,
-                Transfer& transfer, std::string& location)
+long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std::string& contentType,
+                     RequestBody* body, Transfer& transfer, std::string& location)
 {
     EasyHandle easy(curl_easy_init());
     if (!easy)
@@ -298,7 +300,8 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     // libcurl reports success for a connection that ended in the header block, and for a body without length or
     // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
-    const bool bodyCut = status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead;
+    const bool bodyCut =
+        status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead;
     if (!transfer.framing.HeaderEnded() || bodyCut)
         throw ExchangeError(Transport::tr("The server closed the connection before its reply was complete."));
     char* redirect = nullptr;
@@ -307,10 +310,7 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     return status;
 }
 
-bool IsHttps(const std::string& url)
-{
-    return url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
-}
+bool IsHttps(const std::string& url) { return url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0; }
 
 QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
 {
@@ -333,11 +333,12 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
             throw ExchangeError(QuotedFromServer(transfer.statusLine));
         if (redirects == kMaxRedirects)
             throw ExchangeError(Transport::tr("The server redirected the request more than %1 times in a row; "
-                                               "too many redirects")
+                                              "too many redirects")
                                     .arg(kMaxRedirects));
         if (!IsHttps(location))
-            throw ExchangeError(Transport::tr("The server redirected the request to a location that is not HTTPS; "
-                                               "the redirect was refused"));
+            throw ExchangeError(
+                Transport::tr("The server redirected the request to a location that is not HTTPS; "
+                              "the redirect was refused"));
         if (status == 303) {
             body = nullptr;  // the GET carries neither the body nor its type
             type.clear();

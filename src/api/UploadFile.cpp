@@ -15,10 +15,7 @@
 
 namespace {
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::generic_category().message(error));
-}
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::generic_category().message(error)); }
 
 ExchangeError CannotOpen(const QString& path, const QString& reason)
 {
@@ -48,8 +45,8 @@ ExchangeError NotRegular(const QString& path, mode_t mode)
 
 ExchangeError Unreadable(const QString& path, int error)
 {
-    return ExchangeError(UploadFile::tr("The file \"%1\" could not be read while it was being sent. %2")
-                             .arg(path, SystemReason(error)));
+    return ExchangeError(
+        UploadFile::tr("The file \"%1\" could not be read while it was being sent. %2").arg(path, SystemReason(error)));
 }
 
 ExchangeError Changed(const QString& path, const char* how)

@@ -102,8 +102,9 @@ void ExchangeProgress::Update(std::int64_t elapsedMs)
         constexpr int kSteps = 1000;
         dialog_->setRange(0, kSteps);
         dialog_->setValue(int(double(std::min(sent, total)) / double(total) * kSteps));
-        dialog_->setLabelText(tr("%1\nSending the file: %2 of %3 bytes, %4")
-                                  .arg(caption, locale.toString(qint64(sent)), locale.toString(qint64(total)), seconds));
+        dialog_->setLabelText(
+            tr("%1\nSending the file: %2 of %3 bytes, %4")
+                .arg(caption, locale.toString(qint64(sent)), locale.toString(qint64(total)), seconds));
     } else {
         dialog_->setRange(0, 0);
         dialog_->setLabelText(tr("%1\nWaiting for the server… %2").arg(caption, seconds));

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kBatch = 500;            // members made per fetch
+constexpr int kBatch = 500;             // members made per fetch
 constexpr qsizetype kShownText = 1000;  // characters of a string value shown in its cell
 
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
@@ -121,16 +121,28 @@ QString Unescaped(QStringView token)
         }
         const QChar e = token[++i];
         switch (e.unicode()) {
-        case u'b': out.append(u'\b'); break;
-        case u'f': out.append(u'\f'); break;
-        case u'n': out.append(u'\n'); break;
-        case u'r': out.append(u'\r'); break;
-        case u't': out.append(u'\t'); break;
+        case u'b':
+            out.append(u'\b');
+            break;
+        case u'f':
+            out.append(u'\f');
+            break;
+        case u'n':
+            out.append(u'\n');
+            break;
+        case u'r':
+            out.append(u'\r');
+            break;
+        case u't':
+            out.append(u'\t');
+            break;
         case u'u':
             out.append(QChar(token.mid(i + 1, 4).toUShort(nullptr, 16)));
             i += 4;
             break;
-        default: out.append(e); break;
+        default:
+            out.append(e);
+            break;
         }
     }
     return out;
@@ -281,8 +293,8 @@ void JsonTreeModel::fetchMore(const QModelIndex& parent)
         }
         const qsizetype valueEnd = ValueEnd(s, i);
         const bool container = s[i] == u'{' || s[i] == u'[';
-        batch.push_back({id, first + static_cast<int>(batch.size()), keyBegin, keyEnd, i, valueEnd, {},
-                         container ? i + 1 : -1});
+        batch.push_back(
+            {id, first + static_cast<int>(batch.size()), keyBegin, keyEnd, i, valueEnd, {}, container ? i + 1 : -1});
         i = SkipSpace(s, valueEnd);
         if (i < close && s[i] == u',')
             ++i;

@@ -13,7 +13,11 @@
 #include <algorithm>
 
 LogFindBar::LogFindBar(LogView* view)
-    : QFrame(view), view_(view), field_(new QLineEdit(this)), matchCase_(new QToolButton(this)), status_(new QLabel(this))
+    : QFrame(view),
+      view_(view),
+      field_(new QLineEdit(this)),
+      matchCase_(new QToolButton(this)),
+      status_(new QLabel(this))
 {
     setObjectName(QStringLiteral("logFindBar"));
     setFrameShape(QFrame::StyledPanel);

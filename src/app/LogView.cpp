@@ -184,9 +184,9 @@ private:
         }
         const qsizetype from = std::max<qsizetype>(0, offset - kBoundaryWindow);
         const qsizetype to = std::min(n, offset + kBoundaryWindow);
-        QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                     : QTextBoundaryFinder::Sentence,
-                                   QStringView(text).mid(from, to - from));
+        QTextBoundaryFinder finder(
+            type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence,
+            QStringView(text).mid(from, to - from));
         finder.setPosition(offset - from);
         qsizetype s = finder.isAtBoundary() ? offset - from : finder.toPreviousBoundary();
         finder.setPosition(offset - from);
@@ -274,8 +274,8 @@ JsonWindow* LogView::ViewEntryAsJson(int entry)
     QString title = text_.mid(e.start, e.headerLength).trimmed();
     if (title.endsWith(u'：') || title.endsWith(u':'))
         title.chop(1);
-    auto* window = new JsonWindow(tr("%1 — JSON").arg(title), text_.mid(e.start + e.headerLength, e.bodyLength),
-                                  this->window());
+    auto* window =
+        new JsonWindow(tr("%1 — JSON").arg(title), text_.mid(e.start + e.headerLength, e.bodyLength), this->window());
     window->setFont(font());  // the log's faces, Simplified Chinese among them
     window->show();
     return window;
@@ -304,7 +304,8 @@ void LogView::SearchSlice()
         // Up to the end, then from the start to where the search began.
         const qsizetype limit = search_.wrapped ? std::min(n, search_.origin + overlap) : n;
         const qsizetype to = std::min(limit, search_.next + kSearchSlice + overlap);
-        const qsizetype found = text.mid(search_.next, to - search_.next).indexOf(search_.needle, 0, search_.sensitivity);
+        const qsizetype found =
+            text.mid(search_.next, to - search_.next).indexOf(search_.needle, 0, search_.sensitivity);
         if (found >= 0) {
             hit = search_.next + found;
         } else if (to >= limit) {
@@ -464,10 +465,7 @@ void LogView::UpdateScrollBar()
     bar->setRange(0, std::max(0, VisualLineCount() - page));
 }
 
-int LogView::FirstVisibleLine() const
-{
-    return std::clamp(verticalScrollBar()->value(), 0, VisualLineCount() - 1);
-}
+int LogView::FirstVisibleLine() const { return std::clamp(verticalScrollBar()->value(), 0, VisualLineCount() - 1); }
 
 int LogView::VisibleLineCount() const { return std::max(1, (viewport()->height() - kMargin) / lineHeight_); }
 
@@ -791,9 +789,9 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     QAction* find = menu.addAction(tr("Find…"), this, [this] { FindBar()->Open(); });
     find->setShortcut(QKeySequence::Find);
-    const int entry = EntryAt(event->reason() == QContextMenuEvent::Mouse
-                                  ? PositionAt(viewport()->mapFromGlobal(event->globalPos()))
-                                  : cursor_);
+    const int entry =
+        EntryAt(event->reason() == QContextMenuEvent::Mouse ? PositionAt(viewport()->mapFromGlobal(event->globalPos()))
+                                                            : cursor_);
     QAction* json = menu.addAction(tr("View as JSON"), this, [this, entry] { ViewEntryAsJson(entry); });
     json->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     json->setEnabled(EntryIsJson(entry));

@@ -101,7 +101,7 @@ private:
     QString text_;
     std::vector<Entry> entries_;
     mutable std::vector<signed char> entryIsJson_;  // per entry: -1 not yet known, else 0 or 1
-    std::vector<qsizetype> lines_{0};  // where each visual line starts; the first at 0
+    std::vector<qsizetype> lines_{0};               // where each visual line starts; the first at 0
     qsizetype anchor_ = 0;
     qsizetype cursor_ = 0;
 

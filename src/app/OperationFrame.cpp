@@ -131,7 +131,4 @@ bool TForm1::EnsureAccessToken()
     return true;
 }
 
-void TForm1::AppendLogEntry(const QString& header, const QString& body)
-{
-    ui_->mmLogs->AppendEntry(header, body);
-}
+void TForm1::AppendLogEntry(const QString& header, const QString& body) { ui_->mmLogs->AppendEntry(header, body); }

@@ -109,14 +109,14 @@ void TForm1::ListClockInRecords()
 {
     if (!EnsureAccessToken())
         return;
-    RunRequest(ClockInRecordsRequest(
-        AccessToken, {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()}));
+    RunRequest(ClockInRecordsRequest(AccessToken, {ui_->DateTimePicker_Begin->dateTime(),
+                                                   ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()}));
 }
 
 void TForm1::ListClockInResults()
 {
     if (!EnsureAccessToken())
         return;
-    RunRequest(ClockInResultsRequest(
-        AccessToken, {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()}));
+    RunRequest(ClockInResultsRequest(AccessToken, {ui_->DateTimePicker_Begin->dateTime(),
+                                                   ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()}));
 }

@@ -35,20 +35,11 @@ QtUserDialogs::QtUserDialogs()
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
-QtUserDialogs::~QtUserDialogs()
-{
-    delete openDialog_.data();
-}
+QtUserDialogs::~QtUserDialogs() { delete openDialog_.data(); }
 
-void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text)
-{
-    ShowBox(parent, QMessageBox::NoIcon, text);
-}
+void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::NoIcon, text); }
 
-void QtUserDialogs::ShowFailure(QWidget* parent, const QString& text)
-{
-    ShowBox(parent, QMessageBox::Critical, text);
-}
+void QtUserDialogs::ShowFailure(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::Critical, text); }
 
 QString QtUserDialogs::ChooseFile(QWidget* parent)
 {

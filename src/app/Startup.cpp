@@ -36,8 +36,9 @@ int AnswerCommandLine()
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Calls an organisation's open API by hand, one request per button.\n"
-                                                   "Started without arguments, it opens its window."));
+        QCoreApplication::translate("CommandLine",
+                                    "Calls an organisation's open API by hand, one request per button.\n"
+                                    "Started without arguments, it opens its window."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QCoreApplication::translate("CommandLine", "Shows this help and exits."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -68,10 +69,7 @@ int AnswerCommandLine()
 
 }  // namespace
 
-bool DisplayMissing()
-{
-    return FindDisplay() != Display::Named;
-}
+bool DisplayMissing() { return FindDisplay() != Display::Named; }
 
 int RunWithoutWindow(int argc, char** argv)
 {
@@ -81,10 +79,10 @@ int RunWithoutWindow(int argc, char** argv)
     InstallTranslations();
     if (argc > 1)
         return AnswerCommandLine();
-    const QString missing =
-        FindDisplay() == Display::NoneForXcb
-            ? QCoreApplication::translate("CommandLine", "cannot open a display (DISPLAY is unset)")
-            : QCoreApplication::translate("CommandLine", "cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset)");
+    const QString missing = FindDisplay() == Display::NoneForXcb
+                                ? QCoreApplication::translate("CommandLine", "cannot open a display (DISPLAY is unset)")
+                                : QCoreApplication::translate(
+                                      "CommandLine", "cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset)");
     std::fprintf(stderr, "corvina: %s\n", qPrintable(missing));
     return 1;
 }

@@ -118,8 +118,8 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("钉钉 ") + tr("(calls the open API by hand and keeps nothing)") +
                    QStringLiteral(" — Corvina"));
     ui_->mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
-                                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
-                                      8));
+                                            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
+                                           8));
     FitLabelsToCaptions(*this);
     MakeResizable(*this, *ui_->FormLayout, *ui_->Panel1, *ui_->PageControl1, *ui_->mmLogs);
     // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.
@@ -138,8 +138,8 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     connect(ui_->Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
     connect(ui_->Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
     // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space alone.
-    for (QPushButton* button : {ui_->Button2, ui_->Button3, ui_->Button4, ui_->Button5, ui_->Button6, ui_->Button7, ui_->Button8, ui_->Button9, ui_->Button10,
-                                ui_->Button11, ui_->Button12})
+    for (QPushButton* button : {ui_->Button2, ui_->Button3, ui_->Button4, ui_->Button5, ui_->Button6, ui_->Button7,
+                                ui_->Button8, ui_->Button9, ui_->Button10, ui_->Button11, ui_->Button12})
         button->setAutoDefault(true);
 
     // A cached token belongs to the keys it was obtained with.
@@ -193,14 +193,47 @@ void TForm1::FormCreate()
     ui_->DateTimePicker_End->setDateTime(QDateTime::currentDateTime());
 }
 
-void TForm1::Button4Click() { RunOperation([this] { ListDepartments(); }); }
-void TForm1::Button5Click() { RunOperation([this] { ListDepartmentUsers(); }); }
-void TForm1::Button3Click() { RunOperation([this] { CreateChat(); }); }
-void TForm1::Button10Click() { RunOperation([this] { UpdateChat(); }); }
-void TForm1::Button11Click() { RunOperation([this] { UploadMedia(MediaIdTarget::ChatIcon); }); }
-void TForm1::Button12Click() { RunOperation([this] { GetChat(); }); }
-void TForm1::Button7Click() { RunOperation([this] { SendTextMessage(); }); }
-void TForm1::Button8Click() { RunOperation([this] { SendImageMessage(); }); }
-void TForm1::Button9Click() { RunOperation([this] { UploadMedia(MediaIdTarget::ImageMessage); }); }
-void TForm1::Button6Click() { RunOperation([this] { ListClockInRecords(); }); }
-void TForm1::Button2Click() { RunOperation([this] { ListClockInResults(); }); }
+void TForm1::Button4Click()
+{
+    RunOperation([this] { ListDepartments(); });
+}
+void TForm1::Button5Click()
+{
+    RunOperation([this] { ListDepartmentUsers(); });
+}
+void TForm1::Button3Click()
+{
+    RunOperation([this] { CreateChat(); });
+}
+void TForm1::Button10Click()
+{
+    RunOperation([this] { UpdateChat(); });
+}
+void TForm1::Button11Click()
+{
+    RunOperation([this] { UploadMedia(MediaIdTarget::ChatIcon); });
+}
+void TForm1::Button12Click()
+{
+    RunOperation([this] { GetChat(); });
+}
+void TForm1::Button7Click()
+{
+    RunOperation([this] { SendTextMessage(); });
+}
+void TForm1::Button8Click()
+{
+    RunOperation([this] { SendImageMessage(); });
+}
+void TForm1::Button9Click()
+{
+    RunOperation([this] { UploadMedia(MediaIdTarget::ImageMessage); });
+}
+void TForm1::Button6Click()
+{
+    RunOperation([this] { ListClockInRecords(); });
+}
+void TForm1::Button2Click()
+{
+    RunOperation([this] { ListClockInResults(); });
+}

@@ -10,8 +10,8 @@ std::string TimeStamp(const QDateTime& time)
     return JsonString(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-OperationRequest AttendancePost(std::string_view pathTemplate, const QString& token,
-                                std::shared_ptr<JsonDocument> body, const QString& logHeader)
+OperationRequest AttendancePost(std::string_view pathTemplate, const QString& token, std::shared_ptr<JsonDocument> body,
+                                const QString& logHeader)
 {
     return {.shape = OperationRequest::Shape::PostJson,
             .pathTemplate = pathTemplate,

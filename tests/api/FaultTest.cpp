@@ -128,34 +128,52 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"reset in the headers", {}, SendThen("HTTP/1.1 200 OK\r\nContent-Le", &PeerConnection::Reset), kBroken},
         Fault{"reset in the body", {}, SendThen(kHeaders + "{\"partial\":", &PeerConnection::Reset), kBroken},
         Fault{"closed before the reply", {}, [](const RecordedRequest&, PeerConnection& c) { c.Close(); }, kBroken},
-        Fault{"Content-Length beyond the bytes", {}, SendThen(kHeaders + "{\"short\":1}", &PeerConnection::Close),
+        Fault{"Content-Length beyond the bytes",
+              {},
+              SendThen(kHeaders + "{\"short\":1}", &PeerConnection::Close),
               kCut},
-        Fault{"Content-Length beyond the bytes, bare close", {},
-              SendThen(kHeaders + "{\"short\":1}", &PeerConnection::Hangup), kCut},
-        Fault{"chunked cut off", {},
+        Fault{"Content-Length beyond the bytes, bare close",
+              {},
+              SendThen(kHeaders + "{\"short\":1}", &PeerConnection::Hangup),
+              kCut},
+        Fault{"chunked cut off",
+              {},
               SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", &PeerConnection::Close),
               kCut},
-        Fault{"chunked cut off, bare close", {},
+        Fault{"chunked cut off, bare close",
+              {},
               SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", &PeerConnection::Hangup),
               kCut},
         Fault{"status line, then a bare close", {}, SendThen("HTTP/1.1 200 OK\r\n", &PeerConnection::Hangup), kCut},
         Fault{"status line, then close_notify", {}, SendThen("HTTP/1.1 200 OK\r\n", &PeerConnection::Close), kCut},
-        Fault{"status line and a header, then a bare close", {},
-              SendThen("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", &PeerConnection::Hangup), kCut},
-        Fault{"redirect cut in its header block", {},
-              SendThen("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n", &PeerConnection::Hangup), kCut},
-        Fault{"body to the close, cut by a bare close", {},
-              SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"errcode\":0,\"media_id\":\"@lAD", &PeerConnection::Hangup),
+        Fault{"status line and a header, then a bare close",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", &PeerConnection::Hangup),
               kCut},
-        Fault{"Content-Length list", {},
-              SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello world", &PeerConnection::Close), kLengths},
-        Fault{"two different Content-Lengths", {},
+        Fault{"redirect cut in its header block",
+              {},
+              SendThen("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n", &PeerConnection::Hangup),
+              kCut},
+        Fault{"body to the close, cut by a bare close",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"errcode\":0,\"media_id\":\"@lAD",
+                       &PeerConnection::Hangup),
+              kCut},
+        Fault{"Content-Length list",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello world", &PeerConnection::Close),
+              kLengths},
+        Fault{"two different Content-Lengths",
+              {},
               SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 11\r\n\r\nhello world",
                        &PeerConnection::Close),
               kLengths},
-        Fault{"Content-Length with a sign", {},
-              SendThen("HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", &PeerConnection::Close), kLengths},
-        Fault{"chunk size not hex", {},
+        Fault{"Content-Length with a sign",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", &PeerConnection::Close),
+              kLengths},
+        Fault{"chunk size not hex",
+              {},
               SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
                        &PeerConnection::Close),
               kBroken},
@@ -163,55 +181,68 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"stall in the body", {}, SendThenStall(kHeaders + "{\"half\":"), kStopped},
         Fault{"100 then nothing", {}, SendThenStall("HTTP/1.1 100 Continue\r\n\r\n"), kStopped},
         Fault{"one byte a second for ever", {}, Trickle("1\r\nx\r\n"), kStopped},
-        Fault{"a trickle that never ends", {}, Trickle("8\r\nxxxxxxxx\r\n"),
+        Fault{"a trickle that never ends",
+              {},
+              Trickle("8\r\nxxxxxxxx\r\n"),
               "The server stopped answering: its reply did not end within"},
         Fault{"1xx then close", {}, SendThen("HTTP/1.1 199 Odd\r\n\r\n", &PeerConnection::Close), nullptr},
         Fault{"status line not HTTP", {}, SendThen("ICY 200 OK\r\n\r\nhello", &PeerConnection::Close), nullptr},
-        Fault{"1 MiB header line", {},
+        Fault{"1 MiB header line",
+              {},
               SendThen("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\n{}",
                        &PeerConnection::Close),
               kBroken},
-        Fault{"10,000 headers", {},
+        Fault{"10,000 headers",
+              {},
               SendThen("HTTP/1.1 200 OK\r\n" + Repeat("X-Many: abcdefghijklmnopqrstuvwxyz\r\n", 10000) +
                            "Content-Length: 2\r\n\r\n{}",
                        &PeerConnection::Close),
               kBroken},
-        Fault{"status line of 90 KiB", {},
+        Fault{"status line of 90 KiB",
+              {},
               SendThen("HTTP/1.1 500 " + std::string(90 << 10, 'x') + "\r\nContent-Length: 0\r\n\r\n",
                        &PeerConnection::Close),
               "HTTP/1.1 500 xxx"},
-        Fault{"NUL in a header", {}, SendThen("HTTP/1.1 200 OK\r\nX-Nul: a\0b\r\nContent-Length: 2\r\n\r\n{}"s,
-                                              &PeerConnection::Close),
+        Fault{"NUL in a header",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nX-Nul: a\0b\r\nContent-Length: 2\r\n\r\n{}"s, &PeerConnection::Close),
               kBroken},
-        Fault{"redirect loop", {},
+        Fault{"redirect loop",
+              {},
               [](const RecordedRequest& r, PeerConnection& c) {
                   c.Send(TlsPeer::HttpReply(307, "Again", "", {{"Location", r.target}}));
               },
               "The server redirected the request more than 14 times"},
-        Fault{"redirect to http", {},
+        Fault{"redirect to http",
+              {},
               SendThen(TlsPeer::HttpReply(301, "Moved", "", {{"Location", "http://localhost/x?access_token=S3CR3T"}}),
                        &PeerConnection::Close),
               "The server redirected the request to a location that is not HTTPS"},
-        Fault{"redirect to another scheme", {},
-              SendThen(TlsPeer::HttpReply(302, "Found", "", {{"Location", "ftp://localhost/x"}}),
-                       &PeerConnection::Close),
-              "The server redirected the request to a location that is not HTTPS"},
-        Fault{"reply of 100 MiB with its length", {},
-              [](const RecordedRequest&, PeerConnection& c) {
-                  c.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
-                  const std::string block(1 << 20, 'x');
-                  for (int i = 0; i < 100; ++i)
-                      c.Send(block);
-              },
-              "The server's reply is larger than 64 MiB"},
-        Fault{"reply of 100 MiB without a length", {},
-              [](const RecordedRequest&, PeerConnection& c) {
-                  c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-                  const std::string block(1 << 20, 'x');
-                  for (int i = 0; i < 100; ++i)
-                      c.Send(block);
-              },
-              "The server's reply is larger than 64 MiB"}),
+        Fault{
+            "redirect to another scheme",
+            {},
+            SendThen(TlsPeer::HttpReply(302, "Found", "", {{"Location", "ftp://localhost/x"}}), &PeerConnection::Close),
+            "The server redirected the request to a location that is not HTTPS"},
+        Fault{
+            "reply of 100 MiB with its length",
+            {},
+            [](const RecordedRequest&, PeerConnection& c) {
+                c.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
+                const std::string block(1 << 20, 'x');
+                for (int i = 0; i < 100; ++i)
+                    c.Send(block);
+            },
+            "The server's reply is larger than 64 MiB"},
+        Fault{
+            "reply of 100 MiB without a length",
+            {},
+            [](const RecordedRequest&, PeerConnection& c) {
+                c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                const std::string block(1 << 20, 'x');
+                for (int i = 0; i < 100; ++i)
+                    c.Send(block);
+            },
+            "The server's reply is larger than 64 MiB"}),
     [](const ::testing::TestParamInfo<Fault>& row) {
         std::string name;
         for (char ch : std::string(row.param.name))
@@ -239,7 +270,8 @@ TEST(Faults, OddButSoundRepliesAreKeptWhole)
     } cases[] = {
         {"NUL bytes", "{\"a\":1}\0garbage\0"s, QString::fromUtf8("{\"a\":1}\0garbage\0", 16)},
         {"lone CR", "line one\rline two", QStringLiteral("line one\rline two")},
-        {"ill-formed UTF-8", "\xFF\xFE{\"n\":\"\xC3\"}", QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD{\"n\":\"\xEF\xBF\xBD\"}")},
+        {"ill-formed UTF-8", "\xFF\xFE{\"n\":\"\xC3\"}",
+         QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD{\"n\":\"\xEF\xBF\xBD\"}")},
         {"gzip despite identity", "\x1F\x8B\x08\x00"s, QString::fromUtf8("\x1F\xEF\xBF\xBD\x08\x00", 6)},
     };
     for (const auto& c : cases) {
@@ -267,7 +299,8 @@ TEST(Faults, AnUnreadableReplyOfAnySizeIsNamedInAFewWords)
          "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\u2026",
          QStringLiteral("aaa<U+0001>'")},
         {"number beyond a double", "[1" + std::string(1 << 20, '0') + "]",
-         "The reply is not valid JSON: number overflow parsing '\u2026", QStringLiteral("0' at line 1, column 1048578")},
+         "The reply is not valid JSON: number overflow parsing '\u2026",
+         QStringLiteral("0' at line 1, column 1048578")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

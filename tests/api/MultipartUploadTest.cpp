@@ -38,12 +38,19 @@ protected:
     static std::string Body(const std::string& boundary, const std::string& fileName, const std::string& type,
                             const std::string& content)
     {
-        std::string body = "--{B}\r\n"
-                           "Content-Disposition: form-data; name=\"media\"; filename=\"" + fileName + "\"\r\n"
-                           "Content-Type: " + type + "\r\n"
-                           "Content-Transfer-Encoding: binary\r\n"
-                           "\r\n" + content + "\r\n"
-                           "--{B}--\r\n";
+        std::string body =
+            "--{B}\r\n"
+            "Content-Disposition: form-data; name=\"media\"; filename=\"" +
+            fileName +
+            "\"\r\n"
+            "Content-Type: " +
+            type +
+            "\r\n"
+            "Content-Transfer-Encoding: binary\r\n"
+            "\r\n" +
+            content +
+            "\r\n"
+            "--{B}--\r\n";
         for (size_t at = body.find("{B}"); at != std::string::npos; at = body.find("{B}"))
             body.replace(at, 3, boundary);
         return body;
@@ -180,8 +187,8 @@ std::string ReadAll(RequestBody& body, std::int64_t changeAfter, const std::func
             change();
             changed = true;
         }
-        const size_t n = body.Read(buffer, changed ? sizeof buffer : size_t(std::min<std::int64_t>(
-                                                                             sizeof buffer, changeAfter - read)));
+        const size_t n = body.Read(
+            buffer, changed ? sizeof buffer : size_t(std::min<std::int64_t>(sizeof buffer, changeAfter - read)));
         if (n == 0)
             return out;
         out.append(buffer, n);
@@ -311,14 +318,15 @@ TEST(MediaTypes, TheRegistryComesBeforeTheBuiltInRows)
     const QString registry = dir.filePath(QStringLiteral("mime.types"));
     QFile file(registry);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# a comment naming png jpg\n"
-               "image/png\t\t\tpng\n"
-               "image/tiff  tiff TIF\n"
-               "application/x-first dup\n"
-               "application/x-second dup\n"
-               "text/x-log;charset=utf-8 log\n"
-               "no-slash-here bad\n"
-               "application/x-no-extensions\n");
+    file.write(
+        "# a comment naming png jpg\n"
+        "image/png\t\t\tpng\n"
+        "image/tiff  tiff TIF\n"
+        "application/x-first dup\n"
+        "application/x-second dup\n"
+        "text/x-log;charset=utf-8 log\n"
+        "no-slash-here bad\n"
+        "application/x-no-extensions\n");
     file.close();
     const MediaTypeTable own(registry.toStdString());
     const MediaTypeTable builtIn((dir.filePath(QStringLiteral("missing.types"))).toStdString());

@@ -94,9 +94,8 @@ TEST(WriteCompactJson, KeepsMemberOrderNestingAndSixtyFourBitIntegers)
     doc["min"] = std::numeric_limits<std::int64_t>::min();
     doc["max"] = std::numeric_limits<std::int64_t>::max();
     doc["chatid"] = "again";  // replaced in its old place
-    EXPECT_EQ(WriteCompactJson(doc),
-              R"({"chatid":"again","msgtype":"text","text":{"content":"hi"},"list":["a",""],)"
-              R"("min":-9223372036854775808,"max":9223372036854775807})");
+    EXPECT_EQ(WriteCompactJson(doc), R"({"chatid":"again","msgtype":"text","text":{"content":"hi"},"list":["a",""],)"
+                                     R"("min":-9223372036854775808,"max":9223372036854775807})");
     EXPECT_EQ(WriteCompactJson(JsonDocument::object()), "{}");
 }
 
@@ -111,12 +110,16 @@ TEST(DecodeUtf8, ReplacesEachIllFormedSequenceAndKeepsTheRest)
         {"\xF0\x9F\x98\x80", Units({0xD83D, 0xDE00})},
         {std::string("a\0b", 3), Units({'a', 0, 'b'})},
         {"\xEF\xBB\xBF{}", Units({0xFEFF, '{', '}'})},  // a byte order mark is kept, where Qt would drop it
-        {"a\xFF" "b", Units({'a', 0xFFFD, 'b'})},
-        {"\xE4\xB8" "c", Units({0xFFFD, 'c'})},               // a truncated sequence is one replacement
-        {"\xED\xA0\x80", Units({0xFFFD, 0xFFFD, 0xFFFD})},  // encoded surrogate
-        {"\xC0\xAF", Units({0xFFFD, 0xFFFD})},              // overlong
+        {"a\xFF"
+         "b",
+         Units({'a', 0xFFFD, 'b'})},
+        {"\xE4\xB8"
+         "c",
+         Units({0xFFFD, 'c'})},                                         // a truncated sequence is one replacement
+        {"\xED\xA0\x80", Units({0xFFFD, 0xFFFD, 0xFFFD})},              // encoded surrogate
+        {"\xC0\xAF", Units({0xFFFD, 0xFFFD})},                          // overlong
         {"\xF4\x90\x80\x80", Units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},  // beyond U+10FFFF
-        {"\xE2\x82", Units({0xFFFD})},                      // cut off at the end
+        {"\xE2\x82", Units({0xFFFD})},                                  // cut off at the end
         {"x\x80\x80y", Units({'x', 0xFFFD, 0xFFFD, 'y'})},
     };
     for (const auto& c : cases)
@@ -164,17 +167,16 @@ TEST(ReplyJson, ReadsWholeRepliesAndNamesTheFault)
     EXPECT_TRUE(ParseReplyJson(QString())->is_object());
     EXPECT_TRUE(ParseReplyJson(QString())->empty());
     EXPECT_EQ(TokenFromReply(*ParseReplyJson(QStringLiteral(R"({"access_token":"abc"})"))), "abc");
-    EXPECT_EQ(TokenFromReply(*ParseReplyJson(QStringLiteral(R"({"access_token":12345678901234})"))),
-              "12345678901234");
+    EXPECT_EQ(TokenFromReply(*ParseReplyJson(QStringLiteral(R"({"access_token":12345678901234})"))), "12345678901234");
     for (const char* noToken : {R"({"access_token":null})", R"({"errcode":40001})", R"([1])", R"("x")"})
         EXPECT_EQ(TokenFromReply(*ParseReplyJson(QString::fromUtf8(noToken))), "") << noToken;
 
     // Numbers beyond the range of a double are refused by the library with an error of another kind, which carries
     // no place of its own.
     const QString overflow = QStringLiteral("{\"errcode\":0,\n\"expires_in\":-2e309}");
-    for (const QString& bad : {QStringLiteral("<html>"), QStringLiteral("{\"a\":1}\n junk"), QStringLiteral("   "),
-                               QString::fromUtf8("{\"access_token\":\"a\"}\0junk", 25), QStringLiteral("1e400"),
-                               overflow}) {
+    for (const QString& bad :
+         {QStringLiteral("<html>"), QStringLiteral("{\"a\":1}\n junk"), QStringLiteral("   "),
+          QString::fromUtf8("{\"access_token\":\"a\"}\0junk", 25), QStringLiteral("1e400"), overflow}) {
         try {
             ParseReplyJson(bad);
             ADD_FAILURE() << "accepted " << bad.toStdString();

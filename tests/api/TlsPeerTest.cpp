@@ -79,7 +79,7 @@ struct UnevenReader {
     static size_t Read(char* buffer, size_t size, size_t count, void* self)
     {
         auto& r = *static_cast<UnevenReader*>(self);
-        size_t piece = std::min({ size * count, r.data.size() - r.offset, 1 + (r.calls++ * 7919) % 20000 });
+        size_t piece = std::min({size * count, r.data.size() - r.offset, 1 + (r.calls++ * 7919) % 20000});
         std::copy_n(r.data.data() + r.offset, piece, buffer);
         r.offset += piece;
         return piece;
@@ -100,13 +100,13 @@ std::string RandomBytes(size_t n)
 TEST(TlsPeerTest, GetIsRecordedAsSentAndReplyArrives)
 {
     TlsPeer peer;
-    peer.Reply(TlsPeer::HttpReply(200, "OK", R"({"errcode":0})", { { "Content-Type", "application/json" } }));
+    peer.Reply(TlsPeer::HttpReply(200, "OK", R"({"errcode":0})", {{"Content-Type", "application/json"}}));
     const std::string target = "/gettoken?appkey=k%20y&appsecret=s";
 
     curl_slist* headers = curl_slist_append(nullptr, "X-Trace:   padded value \t");
     headers = curl_slist_append(headers, "x-trace: second");
-    Fetched got
-        = Fetch(peer, peer.BaseUrl() + target, [&](CURL* c) { curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers); });
+    Fetched got =
+        Fetch(peer, peer.BaseUrl() + target, [&](CURL* c) { curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers); });
     curl_slist_free_all(headers);
 
     ASSERT_EQ(got.code, CURLE_OK) << curl_easy_strerror(got.code);
@@ -117,14 +117,13 @@ TEST(TlsPeerTest, GetIsRecordedAsSentAndReplyArrives)
     ASSERT_EQ(requests.size(), 1u);
     const RecordedRequest& r = requests[0];
     const std::string host = "localhost:" + std::to_string(peer.Port());
-    EXPECT_EQ(r.raw,
-        "GET " + target + " HTTP/1.1\r\nHost: " + host
-            + "\r\nAccept: */*\r\nX-Trace:   padded value \t\r\nx-trace: second\r\n\r\n");
+    EXPECT_EQ(r.raw, "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                         "\r\nAccept: */*\r\nX-Trace:   padded value \t\r\nx-trace: second\r\n\r\n");
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.target, target);
     using Headers = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(r.headers,
-        (Headers { { "Host", host }, { "Accept", "*/*" }, { "X-Trace", "padded value" }, { "x-trace", "second" } }));
+              (Headers{{"Host", host}, {"Accept", "*/*"}, {"X-Trace", "padded value"}, {"x-trace", "second"}}));
     EXPECT_EQ(r.Header("X-TRACE"), "padded value");
     EXPECT_EQ(r.HeaderCount("X-Trace"), 2u);
     EXPECT_EQ(r.Header("Content-Length"), std::nullopt);
@@ -139,11 +138,10 @@ TEST(TlsPeerTest, PostBodiesAreDecodedHashedAndCapped)
         bool chunked;
         std::uint64_t cap;
     };
-    for (Case c :
-        { Case { true, 64ull << 20 }, Case { true, 1000 }, Case { false, 64ull << 20 }, Case { false, 1000 } }) {
+    for (Case c : {Case{true, 64ull << 20}, Case{true, 1000}, Case{false, 64ull << 20}, Case{false, 1000}}) {
         SCOPED_TRACE(testing::Message() << "chunked=" << c.chunked << " cap=" << c.cap);
-        TlsPeer peer(PeerOptions { .maxRecordedBody = c.cap });
-        UnevenReader reader { payload };
+        TlsPeer peer(PeerOptions{.maxRecordedBody = c.cap});
+        UnevenReader reader{payload};
         Fetched got = Fetch(peer, peer.BaseUrl() + "/upload", [&](CURL* curl) {
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, UnevenReader::Read);
@@ -186,38 +184,54 @@ TEST(TlsPeerTest, HandshakeOutcomes)
         long verifyResult;
     };
     const Case cases[] = {
-        { "good", {}, "localhost", false, CURLE_OK, X509_V_OK },
-        { "good by address", {}, "127.0.0.1", false, CURLE_OK, X509_V_OK },
-        { "wrong host", { .cert = PeerCert::WrongHost }, "localhost", false, CURLE_PEER_FAILED_VERIFICATION, kAny },
-        { "expired", { .cert = PeerCert::Expired }, "localhost", false, CURLE_PEER_FAILED_VERIFICATION,
-            X509_V_ERR_CERT_HAS_EXPIRED },
-        { "not yet valid", { .cert = PeerCert::NotYetValid }, "localhost", false, CURLE_PEER_FAILED_VERIFICATION,
-            X509_V_ERR_CERT_NOT_YET_VALID },
-        { "self-signed", { .cert = PeerCert::SelfSigned }, "localhost", false, CURLE_PEER_FAILED_VERIFICATION,
-            X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT },
-        { "unknown CA", { .cert = PeerCert::UnknownCa }, "localhost", false, CURLE_PEER_FAILED_VERIFICATION,
-            X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY },
-        { "TLS 1.1 server, TLS 1.2 client", { .tls11Only = true }, "localhost", false, CURLE_SSL_CONNECT_ERROR, kAny },
-        { "TLS 1.1 server, TLS 1.1 client", { .tls11Only = true }, "localhost", true, CURLE_OK, X509_V_OK },
-        { "reset in handshake", { .resetDuringHandshake = true }, "localhost", false, CURLE_SSL_CONNECT_ERROR, kAny },
+        {"good", {}, "localhost", false, CURLE_OK, X509_V_OK},
+        {"good by address", {}, "127.0.0.1", false, CURLE_OK, X509_V_OK},
+        {"wrong host", {.cert = PeerCert::WrongHost}, "localhost", false, CURLE_PEER_FAILED_VERIFICATION, kAny},
+        {"expired",
+         {.cert = PeerCert::Expired},
+         "localhost",
+         false,
+         CURLE_PEER_FAILED_VERIFICATION,
+         X509_V_ERR_CERT_HAS_EXPIRED},
+        {"not yet valid",
+         {.cert = PeerCert::NotYetValid},
+         "localhost",
+         false,
+         CURLE_PEER_FAILED_VERIFICATION,
+         X509_V_ERR_CERT_NOT_YET_VALID},
+        {"self-signed",
+         {.cert = PeerCert::SelfSigned},
+         "localhost",
+         false,
+         CURLE_PEER_FAILED_VERIFICATION,
+         X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT},
+        {"unknown CA",
+         {.cert = PeerCert::UnknownCa},
+         "localhost",
+         false,
+         CURLE_PEER_FAILED_VERIFICATION,
+         X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
+        {"TLS 1.1 server, TLS 1.2 client", {.tls11Only = true}, "localhost", false, CURLE_SSL_CONNECT_ERROR, kAny},
+        {"TLS 1.1 server, TLS 1.1 client", {.tls11Only = true}, "localhost", true, CURLE_OK, X509_V_OK},
+        {"reset in handshake", {.resetDuringHandshake = true}, "localhost", false, CURLE_SSL_CONNECT_ERROR, kAny},
         // Shapes that libcurl on its own accepts: its host check falls back to the CN, its default suites are wide.
-        { "CN only", { .cert = PeerCert::CommonNameOnly }, "localhost", false, CURLE_OK, X509_V_OK },
-        { "static RSA, CBC, SHA-1", { .tls12Suites = "AES128-SHA" }, "localhost", false, CURLE_OK, X509_V_OK },
-        { "ECDHE, CBC, SHA-1", { .tls12Suites = "ECDHE-RSA-AES128-SHA" }, "localhost", false, CURLE_OK, X509_V_OK },
+        {"CN only", {.cert = PeerCert::CommonNameOnly}, "localhost", false, CURLE_OK, X509_V_OK},
+        {"static RSA, CBC, SHA-1", {.tls12Suites = "AES128-SHA"}, "localhost", false, CURLE_OK, X509_V_OK},
+        {"ECDHE, CBC, SHA-1", {.tls12Suites = "ECDHE-RSA-AES128-SHA"}, "localhost", false, CURLE_OK, X509_V_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TlsPeer peer(c.options);
-        Fetched got
-            = Fetch(peer, "https://" + std::string(c.host) + ":" + std::to_string(peer.Port()) + "/", [&](CURL* curl) {
-                  if (c.clientAllowsTls11) {
-                      curl_easy_setopt(curl, CURLOPT_SSLVERSION,
-                          static_cast<long>(CURL_SSLVERSION_TLSv1_1) | CURL_SSLVERSION_MAX_TLSv1_1);
-                      curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, "DEFAULT:@SECLEVEL=0");
-                  } else {
-                      curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-                  }
-              });
+        Fetched got =
+            Fetch(peer, "https://" + std::string(c.host) + ":" + std::to_string(peer.Port()) + "/", [&](CURL* curl) {
+                if (c.clientAllowsTls11) {
+                    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+                                     static_cast<long>(CURL_SSLVERSION_TLSv1_1) | CURL_SSLVERSION_MAX_TLSv1_1);
+                    curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, "DEFAULT:@SECLEVEL=0");
+                } else {
+                    curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+                }
+            });
         EXPECT_EQ(got.code, c.code) << curl_easy_strerror(got.code);
         if (c.verifyResult != kAny) {
             EXPECT_EQ(got.verifyResult, c.verifyResult);
@@ -236,7 +250,7 @@ TEST(TlsPeerTest, ScriptedHandlersRunInOrderAndResetIsSeen)
     auto reply = [](std::string body) {
         return [body](const RecordedRequest&, PeerConnection& c) { c.Send(TlsPeer::HttpReply(200, "OK", body)); };
     };
-    peer.Script({ reply("first"), [](const RecordedRequest&, PeerConnection& c) { c.Reset(); }, reply("rest") });
+    peer.Script({reply("first"), [](const RecordedRequest&, PeerConnection& c) { c.Reset(); }, reply("rest")});
 
     EXPECT_EQ(Fetch(peer, peer.BaseUrl() + "/1").body, "first");
     Fetched reset = Fetch(peer, peer.BaseUrl() + "/2");
@@ -252,10 +266,10 @@ TEST(TlsPeerTest, ScriptedHandlersRunInOrderAndResetIsSeen)
 
 TEST(TlsPeerTest, EarlyReplyToUnreadBodyReachesClient)
 {
-    TlsPeer peer(PeerOptions { .readBody = false });
+    TlsPeer peer(PeerOptions{.readBody = false});
     peer.Reply(TlsPeer::HttpReply(413, "Payload Too Large", "too big"));
     const std::string payload = RandomBytes(8 << 20);
-    UnevenReader reader { payload };
+    UnevenReader reader{payload};
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
     Fetched got = Fetch(peer, peer.BaseUrl() + "/upload", [&](CURL* curl) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -282,8 +296,8 @@ TEST(TlsPeerTest, StalledHandlerIsReleasedByClientTimeoutAndByShutdown)
         std::promise<bool> released;
         TlsPeer peer;
         peer.Handle([&](const RecordedRequest&, PeerConnection& c) { released.set_value(c.WaitForClientClose(10s)); });
-        Fetched got
-            = Fetch(peer, peer.BaseUrl() + "/", [](CURL* curl) { curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 500L); });
+        Fetched got =
+            Fetch(peer, peer.BaseUrl() + "/", [](CURL* curl) { curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 500L); });
         EXPECT_EQ(got.code, CURLE_OPERATION_TIMEDOUT);
         std::future<bool> result = released.get_future();
         ASSERT_EQ(result.wait_for(5s), std::future_status::ready);

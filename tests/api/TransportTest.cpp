@@ -86,8 +86,8 @@ TEST(Transport, RepliesEndAsTheirStatusAndFramingSay)
         {"interim 100 skipped", "HTTP/1.1 100 Continue\r\n\r\n" + Ok("ok"), "ok", nullptr},
         {"102 and 103 skipped", "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n" + Ok("ok"), "ok",
          nullptr},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n", "abcdefg",
-         nullptr},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n",
+         "abcdefg", nullptr},
         {"close-delimited", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", "until the end", nullptr},
         {"one length twice", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 02, 2\r\n\r\nok", "ok", nullptr},
         {"chunked beside a wrong length",
@@ -161,8 +161,8 @@ TEST(Transport, RedirectsRepeatTheMethodAndBodyExceptAfter303)
     for (int status : {301, 302, 303, 307, 308}) {
         SCOPED_TRACE(status);
         TlsPeer peer;
-        peer.Script({Answer(TlsPeer::HttpReply(status, "Moved", "", {{"Location", "/next?hop=2"}})),
-                     Answer(Ok("done"))});
+        peer.Script(
+            {Answer(TlsPeer::HttpReply(status, "Moved", "", {{"Location", "/next?hop=2"}})), Answer(Ok("done"))});
         EXPECT_EQ(HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), body), "done");
         const auto requests = peer.Requests();
         ASSERT_EQ(requests.size(), 2u);
@@ -328,8 +328,7 @@ TEST(Transport, AStalledServerFailsWithinTheStallBound)
     });
     const Endpoint endpoint = PeerEndpoint(peer);
     const auto start = std::chrono::steady_clock::now();
-    const QString failure =
-        FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()); });
+    const QString failure = FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()); });
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(failure.startsWith(QLatin1String("The server stopped answering"))) << failure.toStdString();
     // libcurl's speed check averages over a few seconds, so it fires somewhat after the bound.

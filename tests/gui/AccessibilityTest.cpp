@@ -18,10 +18,7 @@
 #include <vector>
 
 // Readable failure messages; internal linkage, so other test sources may print Qt types their own way.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

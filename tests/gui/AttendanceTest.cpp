@@ -51,7 +51,9 @@ TEST_F(AttendanceTest, ThePresetSpanIsTheLastDay)
     const QDateTime begin = Control<QDateTimeEdit>("DateTimePicker_Begin")->dateTime();
     const QDateTime end = Control<QDateTimeEdit>("DateTimePicker_End")->dateTime();
     const std::string body = BodyOf("Button2");
-    const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(); };
+    const auto stamp = [](const QDateTime& t) {
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    };
     EXPECT_EQ(body, R"({"workDateFrom":")" + stamp(begin) + R"(","workDateTo":")" + stamp(end) +
                         R"(","userIdList":[""],"offset":0,"limit":50})");
     EXPECT_EQ(begin.date().addDays(1), end.date());

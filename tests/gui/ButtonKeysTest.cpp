@@ -22,10 +22,12 @@ TEST_F(WindowTest, EnterAndReturnPressTheFocusedButton)
         const char* button;
         std::string target;  // of the request it sends, up to the query
     } cases[] = {
-        {"Button4", "/department/list"}, {"Button5", "/user/simplelist"}, {"Button3", "/chat/create"},
-        {"Button10", "/chat/update"},    {"Button11", "/media/upload"},   {"Button12", "/chat/get"},
-        {"Button7", "/chat/send"},       {"Button8", "/chat/send"},       {"Button9", "/media/upload"},
-        {"Button6", "/attendance/listRecord"}, {"Button2", "/attendance/list"},
+        {"Button4", "/department/list"}, {"Button5", "/user/simplelist"},
+        {"Button3", "/chat/create"},     {"Button10", "/chat/update"},
+        {"Button11", "/media/upload"},   {"Button12", "/chat/get"},
+        {"Button7", "/chat/send"},       {"Button8", "/chat/send"},
+        {"Button9", "/media/upload"},    {"Button6", "/attendance/listRecord"},
+        {"Button2", "/attendance/list"},
     };
     int presses = 0;
     for (const auto& c : cases) {

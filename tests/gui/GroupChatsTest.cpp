@@ -81,8 +81,9 @@ void ExpectJsonPost(const RecordedRequest& request, const std::string& target)
 
 TEST_F(GroupChatsTest, CreationReadsItsPageAndEveryPressMakesAChat)
 {
-    const std::string body = "{\"name\":\" \\u6D4B\\u8BD5\\u7FA4 \",\"owner\":\" u \xC3\xA9\","
-                             "\"useridlist\":[\"u1 \",\" u2 \"],\"showHistoryType\":0,\"searchable\":1}";
+    const std::string body =
+        "{\"name\":\" \\u6D4B\\u8BD5\\u7FA4 \",\"owner\":\" u \xC3\xA9\","
+        "\"useridlist\":[\"u1 \",\" u2 \"],\"showHistoryType\":0,\"searchable\":1}";
     WithToken(R"({"errcode":0,"chatid":"chat91"})");
     ClearSettings();
     Type("Edit_name", QStringLiteral(" 测试群 "));
@@ -211,8 +212,8 @@ TEST_F(GroupChatsTest, WithoutATokenNothingIsSentAndTheStateStays)
         JsonDoc = before;
         Type("edit_AppKey", QString());
         Press(button);
-        EXPECT_EQ(dialogs.Texts(), (std::vector<QString>{QStringLiteral("AppKey为空！"),
-                                                         QStringLiteral("Access Token获取失败！")}));
+        EXPECT_EQ(dialogs.Texts(),
+                  (std::vector<QString>{QStringLiteral("AppKey为空！"), QStringLiteral("Access Token获取失败！")}));
         EXPECT_EQ(RequestUrl, "untouched");
         EXPECT_EQ(JsonDoc, before);
     }
@@ -237,7 +238,8 @@ TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndKeepsTheFieldsAndTheBuiltReq
          "/chat/create?access_token=T0K",
          R"({"name":"G","owner":"U","useridlist":["a","b"],"chatBannedType":1})"},
         {"Button10",
-         {{"Edit_chatid2", QStringLiteral("c")}, {"Edit_add_useridlist2", QStringLiteral("u1")},
+         {{"Edit_chatid2", QStringLiteral("c")},
+          {"Edit_add_useridlist2", QStringLiteral("u1")},
           {"Edit_icon2", QStringLiteral("@m")}},
          {{"validationType2", 0}},
          "/chat/update?access_token=T0K",

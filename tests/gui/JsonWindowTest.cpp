@@ -111,8 +111,8 @@ TEST_F(JsonWindowTest, ShowsKeysInTheirOrderValuesAndLengthsAndCopiesCompactJson
     std::vector<QString> shown;
     for (const QModelIndex& member : Children(model, root))
         shown.push_back(Show(model, member));
-    EXPECT_EQ(shown, (std::vector<QString>{"errcode=0", "department=array of 2 element(s)", "zeta=true",
-                                           "alpha=null"}));
+    EXPECT_EQ(shown,
+              (std::vector<QString>{"errcode=0", "department=array of 2 element(s)", "zeta=true", "alpha=null"}));
     const QModelIndex department = model.index(1, 0, root);
     const auto people = Children(model, department);
     ASSERT_EQ(people.size(), 2u);

@@ -108,9 +108,8 @@ TEST_F(LogViewTest, BreaksLinesAnywhereAtThePanesWidth)
             if (soft) {
                 EXPECT_GT(sum + metrics.horizontalAdvance(view.Text()[end]), available - 0.5) << line;
             }
-            rebuilt += view.Text().mid(start, (line + 1 < view.VisualLineCount() ? view.LineStart(line + 1)
-                                                                                  : view.Text().size()) -
-                                                  start);
+            rebuilt += view.Text().mid(
+                start, (line + 1 < view.VisualLineCount() ? view.LineStart(line + 1) : view.Text().size()) - start);
         }
         EXPECT_EQ(rebuilt, view.Text());
         EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
@@ -124,8 +123,9 @@ TEST_F(LogViewTest, MouseAndKeysSelectAcrossEntriesAndCopyTheExactText)
     const qsizetype from = view.Text().indexOf(QLatin1String("irst"));
     const qsizetype to = view.Text().indexOf(QLatin1String("cond"));
 
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CharacterRect(from).center().toPoint() -
-                                                              QPoint(int(view.CharacterRect(from).width() / 2), 0));
+    QTest::mouseClick(
+        view.viewport(), Qt::LeftButton, {},
+        view.CharacterRect(from).center().toPoint() - QPoint(int(view.CharacterRect(from).width() / 2), 0));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       view.CharacterRect(to).topLeft().toPoint() + QPoint(0, 2));
     EXPECT_EQ(view.SelectedText(), QStringLiteral("irst\r\n\r\nb：\r\nse"));
@@ -198,7 +198,8 @@ TEST_F(LogViewTest, AScreenReaderReadsTheSameTextCaretAndSelection)
 
     // A character is a code point, a line what the pane shows on one row, with its line break.
     const int astral = static_cast<int>(view.Text().size()) - 4;
-    EXPECT_EQ(text->textAtOffset(astral, QAccessible::CharBoundary, &start, &end), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(text->textAtOffset(astral, QAccessible::CharBoundary, &start, &end),
+              QString::fromUtf8("\xF0\x9F\x98\x80"));
     EXPECT_EQ(text->textAtOffset(2, QAccessible::LineBoundary, &start, &end), QStringLiteral("获取部门列表：\r\n"));
     EXPECT_EQ(text->textAfterOffset(2, QAccessible::LineBoundary, &start, &end).left(8), QStringLiteral("{\"name\":"));
     EXPECT_EQ(text->textAtOffset(12, QAccessible::WordBoundary, &start, &end), QStringLiteral("name"));

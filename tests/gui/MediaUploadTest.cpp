@@ -232,10 +232,12 @@ TEST_F(MediaUploadTest, AServerThatBrowsersWouldRefuseIsRefused)
         PeerOptions options;
         QString message;
     } cases[] = {
-        {"CN only", {.cert = PeerCert::CommonNameOnly},
+        {"CN only",
+         {.cert = PeerCert::CommonNameOnly},
          QStringLiteral("The secure connection to the server failed (its certificate does not name localhost in its "
                         "subjectAltName)")},
-        {"static RSA, CBC, SHA-1", {.tls12Suites = "AES128-SHA"},
+        {"static RSA, CBC, SHA-1",
+         {.tls12Suites = "AES128-SHA"},
          QStringLiteral("The secure connection to the server failed (")},
     };
     for (const auto& c : cases) {
@@ -357,11 +359,12 @@ TEST_F(MediaUploadTest, WithoutATokenTheDialogNeverOpens)
         Kind kind;
     } cases[] = {
         {"", Ok("{}"), {QStringLiteral("AppKey为空！"), QStringLiteral("Access Token获取失败！")}, Kind::Message},
-        {"key", Ok(R"({"errcode":40089})"), {QStringLiteral("Access Token获取失败！\nerrcode 40089")},
-         Kind::Message},
+        {"key", Ok(R"({"errcode":40089})"), {QStringLiteral("Access Token获取失败！\nerrcode 40089")}, Kind::Message},
         // A failure inside the token step is not the upload's: it goes to the failure box with its full stop.
-        {"key", TlsPeer::HttpReply(500, "Internal Server Error", "{}"),
-         {QStringLiteral("HTTP/1.1 500 Internal Server Error.")}, Kind::Failure},
+        {"key",
+         TlsPeer::HttpReply(500, "Internal Server Error", "{}"),
+         {QStringLiteral("HTTP/1.1 500 Internal Server Error.")},
+         Kind::Failure},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown.back().toStdString());

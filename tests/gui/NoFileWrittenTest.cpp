@@ -46,7 +46,8 @@ TEST(NoFileWritten, AnUploadThroughTheRealFileDialogLeavesTheHomeFolderEmpty)
     } cases[] = {
         {"the program", photo, {}},
         // The same environment does catch what Qt's dialog writes when nothing stops it.
-        {"a bare Qt file dialog", QStringLiteral("--bare-dialog"),
+        {"a bare Qt file dialog",
+         QStringLiteral("--bare-dialog"),
          {home + "/.config", home + "/.config/QtProject.conf"}},
     };
     for (const auto& c : cases) {

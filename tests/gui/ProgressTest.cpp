@@ -245,8 +245,7 @@ TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindowWithOrWithoutTheDial
         bool dialogWasUp = false, modal = true;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (peer.RequestCount() >= 2 && QApplication::overrideCursor() &&
-                (!c.dialogShown || ShownProgress())) {
+            if (peer.RequestCount() >= 2 && QApplication::overrideCursor() && (!c.dialogShown || ShownProgress())) {
                 closer.stop();
                 dialogWasUp = ShownProgress() != nullptr;
                 // Qt drops the window manager's close of a window that a modal one blocks.

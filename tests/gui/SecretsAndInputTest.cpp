@@ -66,7 +66,8 @@ private:
 QStringList FilesUnder(const QString& folder)
 {
     QStringList files;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();)
         files << it.next();
     return files;
 }
@@ -173,8 +174,8 @@ TEST_F(WindowTest, OddInputIsSentExactlyAndNothingBreaks)
             edit->setText(large);
     peer.Reply(Ok(std::string(1 << 16, 'z')));
     dialogs.shown.clear();
-    for (const char* button : {"Button4", "Button5", "Button3", "Button10", "Button12", "Button7", "Button8",
-                               "Button6", "Button2"})
+    for (const char* button :
+         {"Button4", "Button5", "Button3", "Button10", "Button12", "Button7", "Button8", "Button6", "Button2"})
         Press(button);
     EXPECT_EQ(peer.RequestCount(), 9u);
     for (const QString& text : dialogs.Texts())

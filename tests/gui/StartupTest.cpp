@@ -88,10 +88,10 @@ class Xvfb {
 public:
     Xvfb()
     {
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1280x800x24")});
+        server_.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
         // The server writes its display number once it accepts clients.
         server_.waitForStarted(30000);
         while (server_.state() == QProcess::Running && !server_.canReadLine())

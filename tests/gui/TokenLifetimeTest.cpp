@@ -97,7 +97,8 @@ TEST_F(TokenDayTest, ARenewalTheServerRefusesShowsItsReasonWithoutTheKeys)
     Type("edit_AppKey", QStringLiteral("ding-app-key-7"));
     Type("edit_AppSecret", QStringLiteral("Zx/9+secret"));
     // The server echoes both keys, the secret with its "/" escaped.
-    const std::string refusal = R"({"errcode":40089,"errmsg":"不合法的appKey或appSecret: ding-app-key-7 / Zx\/9+secret"})";
+    const std::string refusal =
+        R"({"errcode":40089,"errmsg":"不合法的appKey或appSecret: ding-app-key-7 / Zx\/9+secret"})";
     peer.Script({Answer(Ok(R"({"access_token":"T1","expires_in":3})")), Answer(Ok(R"({"department":[]})")),
                  Answer(Ok(refusal))});
     Press("Button4");

@@ -19,16 +19,13 @@ struct WholeRequest {
     const char* name;  // the operation, for the test's name
     const char* button;
     std::vector<std::pair<const char*, QString>> edits;  // edit box, text typed
-    std::vector<std::pair<const char*, int>> picks;     // drop-down list, item chosen
+    std::vector<std::pair<const char*, int>> picks;      // drop-down list, item chosen
     QString fileName;                                    // the file an upload sends: its name and its bytes
     std::string fileBytes;
     std::string sent;  // what the operation sends after the token request, with {port} and {boundary}
 };
 
-void PrintTo(const WholeRequest& row, std::ostream* out)
-{
-    *out << row.name;
-}
+void PrintTo(const WholeRequest& row, std::ostream* out) { *out << row.name; }
 
 // The token request that comes first in a window that holds no token yet.
 const std::string kTokenRequest =
@@ -39,22 +36,36 @@ const std::string kTokenRequest =
     "\r\n";
 
 const WholeRequest kRequests[] = {
-    {"ListDepartments", "Button4", {}, {}, {}, {},
+    {"ListDepartments",
+     "Button4",
+     {},
+     {},
+     {},
+     {},
      "GET /department/list?access_token=T0K%2B1 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
      "Accept-Encoding: identity\r\n"
      "\r\n"},
-    {"ListDepartmentUsers", "Button5", {{"eddepartment_id", QStringLiteral("10 1/2")}}, {}, {}, {},
+    {"ListDepartmentUsers",
+     "Button5",
+     {{"eddepartment_id", QStringLiteral("10 1/2")}},
+     {},
+     {},
+     {},
      "GET /user/simplelist?access_token=T0K%2B1&department_id=10%201%2F2 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
      "Accept-Encoding: identity\r\n"
      "\r\n"},
-    {"CreateChat", "Button3",
-     {{"Edit_name", QStringLiteral("项目组")}, {"Edit_owner", QStringLiteral("u1")},
+    {"CreateChat",
+     "Button3",
+     {{"Edit_name", QStringLiteral("项目组")},
+      {"Edit_owner", QStringLiteral("u1")},
       {"Edit_useridlist", QStringLiteral(" u1,u2 ")}},
-     {{"ComboBox_searchable", 1}, {"ComboBox_showHistoryType", 0}}, {}, {},
+     {{"ComboBox_searchable", 1}, {"ComboBox_showHistoryType", 0}},
+     {},
+     {},
      "POST /chat/create?access_token=T0K%2B1 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
@@ -63,11 +74,16 @@ const WholeRequest kRequests[] = {
      "Content-Length: 102\r\n"
      "\r\n"
      R"({"name":"\u9879\u76EE\u7EC4","owner":"u1","useridlist":["u1","u2"],"showHistoryType":0,"searchable":1})"},
-    {"UpdateChat", "Button10",
-     {{"Edit_chatid2", QStringLiteral("chat91")}, {"Edit_name2", QStringLiteral("新名")},
-      {"Edit_add_useridlist2", QStringLiteral("u3")}, {"Edit_del_useridlist2", QStringLiteral("u1,u2")},
+    {"UpdateChat",
+     "Button10",
+     {{"Edit_chatid2", QStringLiteral("chat91")},
+      {"Edit_name2", QStringLiteral("新名")},
+      {"Edit_add_useridlist2", QStringLiteral("u3")},
+      {"Edit_del_useridlist2", QStringLiteral("u1,u2")},
       {"Edit_icon2", QStringLiteral("@icon")}},
-     {{"ComboBox_chatBannedType2", 1}}, {}, {},
+     {{"ComboBox_chatBannedType2", 1}},
+     {},
+     {},
      "POST /chat/update?access_token=T0K%2B1 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
@@ -77,15 +93,24 @@ const WholeRequest kRequests[] = {
      "\r\n"
      R"({"chatid":"chat91","name":"\u65B0\u540D","add_useridlist":["u3"],"del_useridlist":["u1","u2"],)"
      R"("icon":"@icon","chatBannedType":1})"},
-    {"GetChat", "Button12", {{"Edit_chatid3", QStringLiteral("chat 91")}}, {}, {}, {},
+    {"GetChat",
+     "Button12",
+     {{"Edit_chatid3", QStringLiteral("chat 91")}},
+     {},
+     {},
+     {},
      "GET /chat/get?access_token=T0K%2B1&chatid=chat%2091 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
      "Content-Type: application/json\r\n"
      "Accept-Encoding: identity\r\n"
      "\r\n"},
-    {"SendTextMessage", "Button7", {{"edchatid", QStringLiteral("chat91")}, {"edmsg", QStringLiteral("say \"hi\" / 你好")}},
-     {}, {}, {},
+    {"SendTextMessage",
+     "Button7",
+     {{"edchatid", QStringLiteral("chat91")}, {"edmsg", QStringLiteral("say \"hi\" / 你好")}},
+     {},
+     {},
+     {},
      "POST /chat/send?access_token=T0K%2B1 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
@@ -94,8 +119,12 @@ const WholeRequest kRequests[] = {
      "Content-Length: 83\r\n"
      "\r\n"
      R"({"chatid":"chat91","msgtype":"text","text":{"content":"say \"hi\" / \u4F60\u597D"}})"},
-    {"SendImageMessage", "Button8", {{"edchatid2", QStringLiteral("chat91")}, {"edmedia_id", QStringLiteral("@lADPm")}},
-     {}, {}, {},
+    {"SendImageMessage",
+     "Button8",
+     {{"edchatid2", QStringLiteral("chat91")}, {"edmedia_id", QStringLiteral("@lADPm")}},
+     {},
+     {},
+     {},
      "POST /chat/send?access_token=T0K%2B1 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
@@ -104,7 +133,12 @@ const WholeRequest kRequests[] = {
      "Content-Length: 67\r\n"
      "\r\n"
      R"({"chatid":"chat91","msgtype":"image","image":{"media_id":"@lADPm"}})"},
-    {"UploadMedia", "Button9", {}, {}, QStringLiteral("photo.jpg"), std::string("JFIF\0\xFF\r\n", 8),
+    {"UploadMedia",
+     "Button9",
+     {},
+     {},
+     QStringLiteral("photo.jpg"),
+     std::string("JFIF\0\xFF\r\n", 8),
      "POST /media/upload?access_token=T0K%2B1&type=image HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
@@ -120,7 +154,12 @@ const WholeRequest kRequests[] = {
      "JFIF\0\xFF\r\n"
      "\r\n"
      "--{boundary}--\r\n"s},
-    {"UploadChatIcon", "Button11", {}, {}, QStringLiteral("头像.jpg"), "icon",
+    {"UploadChatIcon",
+     "Button11",
+     {},
+     {},
+     QStringLiteral("头像.jpg"),
+     "icon",
      "POST /media/upload?access_token=T0K%2B1&type=image HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
@@ -135,7 +174,12 @@ const WholeRequest kRequests[] = {
      "\r\n"
      "icon\r\n"
      "--{boundary}--\r\n"},
-    {"ListClockInRecords", "Button6", {{"edUserID", QStringLiteral("manager4220")}}, {}, {}, {},
+    {"ListClockInRecords",
+     "Button6",
+     {{"edUserID", QStringLiteral("manager4220")}},
+     {},
+     {},
+     {},
      "POST /attendance/listRecord?access_token=T0K%2B1 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"
@@ -144,7 +188,12 @@ const WholeRequest kRequests[] = {
      "Content-Length: 101\r\n"
      "\r\n"
      R"({"checkDateFrom":"2024-03-01 08:05:09","checkDateTo":"2024-03-02 18:30:00","userIds":["manager4220"]})"},
-    {"ListClockInResults", "Button2", {{"edUserID", QStringLiteral("manager4220")}}, {}, {}, {},
+    {"ListClockInResults",
+     "Button2",
+     {{"edUserID", QStringLiteral("manager4220")}},
+     {},
+     {},
+     {},
      "POST /attendance/list?access_token=T0K%2B1 HTTP/1.1\r\n"
      "Host: localhost:{port}\r\n"
      "Accept: */*\r\n"

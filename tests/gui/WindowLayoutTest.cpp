@@ -32,10 +32,7 @@
 #include <vector>
 
 // Readable failure messages; internal linkage, so other test sources may print Qt types their own way.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 static void PrintTo(const QRect& rect, std::ostream* out)
 {
     *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
@@ -73,7 +70,12 @@ const std::vector<Control>& Controls()
         {"Edit_owner", Kind::Edit, "TabSheet6", {344, 11, 271, 21}, {}, 2},
         {"Label8", Kind::RedLabel, "TabSheet6", {13, 41, 110, 13}, {"useridlist(群成员列表)"}, -1},
         {"Edit_useridlist", Kind::Edit, "TabSheet6", {129, 38, 486, 21}, {}, 1},
-        {"Label9", Kind::Label, "TabSheet6", {13, 68, 313, 13}, {"showHistoryType(新成员入群是否可查看最近100条聊天记录)"}, -1},
+        {"Label9",
+         Kind::Label,
+         "TabSheet6",
+         {13, 68, 313, 13},
+         {"showHistoryType(新成员入群是否可查看最近100条聊天记录)"},
+         -1},
         {"ComboBox_showHistoryType", Kind::List, "TabSheet6", {332, 65, 77, 21}, {"否", "是"}, 4},
         {"Label16", Kind::Label, "TabSheet6", {427, 68, 108, 13}, {"searchable(群可搜索)"}, -1},
         {"ComboBox_searchable", Kind::List, "TabSheet6", {541, 65, 74, 21}, {"不可搜索", "可搜索"}, 5},
@@ -100,7 +102,12 @@ const std::vector<Control>& Controls()
         {"Label32", Kind::Label, "TabSheet7", {13, 118, 99, 13}, {"icon(群头像mediaid)"}, -1},
         {"Edit_icon2", Kind::Edit, "TabSheet7", {120, 112, 473, 21}, {}, 12},
         {"Button11", Kind::Button, "TabSheet7", {591, 112, 24, 25}, {"..."}, 13},
-        {"Label24", Kind::Label, "TabSheet7", {13, 143, 313, 13}, {"showHistoryType(新成员入群是否可查看最近100条聊天记录)"}, -1},
+        {"Label24",
+         Kind::Label,
+         "TabSheet7",
+         {13, 143, 313, 13},
+         {"showHistoryType(新成员入群是否可查看最近100条聊天记录)"},
+         -1},
         {"ComboBox_showHistoryType2", Kind::List, "TabSheet7", {332, 140, 77, 21}, {"否", "是"}, 4},
         {"Label25", Kind::Label, "TabSheet7", {427, 143, 108, 13}, {"searchable(群可搜索)"}, -1},
         {"ComboBox_searchable2", Kind::List, "TabSheet7", {541, 140, 74, 21}, {"不可搜索", "可搜索"}, 5},
@@ -158,10 +165,7 @@ QStringList TabChainOf(const char* parent)
     return names;
 }
 
-bool IsLabel(const Control& control)
-{
-    return control.kind == Kind::Label || control.kind == Kind::RedLabel;
-}
+bool IsLabel(const Control& control) { return control.kind == Kind::Label || control.kind == Kind::RedLabel; }
 
 // A label may be larger than its box in the form where the face in use draws its caption wider or taller than
 // Tahoma does: it grows to the right and evenly up and down, never clips its caption and never runs under the
@@ -306,7 +310,8 @@ TEST_F(WindowLayoutTest, PagesComeInOrderWithTheirCaptions)
         std::vector<std::pair<const char*, const char*>> pages;
     };
     const Pages cases[] = {
-        {"PageControl1", {{"TabSheet1", "通讯录管理"}, {"TabSheet4", "群会话管理"}, {"TabSheet3", "消息通知"}, {"TabSheet2", "考勤"}}},
+        {"PageControl1",
+         {{"TabSheet1", "通讯录管理"}, {"TabSheet4", "群会话管理"}, {"TabSheet3", "消息通知"}, {"TabSheet2", "考勤"}}},
         {"PageControl2", {{"TabSheet6", "创建"}, {"TabSheet7", "修改"}, {"TabSheet8", "获取"}}},
     };
     for (const Pages& c : cases) {
@@ -421,8 +426,8 @@ TEST_F(WindowLayoutTest, TabVisitsTheShownControlsInTheirOrder)
     for (const Shown& c : cases) {
         SCOPED_TRACE(std::string(c.outer) + (c.inner ? std::string(" / ") + c.inner : std::string()));
         Find<QTabWidget>("PageControl1")->setCurrentWidget(Find(c.outer));
-        QStringList expected = QStringList{QStringLiteral("mmLogs")} + TabChainOf("Panel1") +
-                               QStringList{QStringLiteral("PageControl1")};
+        QStringList expected =
+            QStringList{QStringLiteral("mmLogs")} + TabChainOf("Panel1") + QStringList{QStringLiteral("PageControl1")};
         if (c.inner) {
             Find<QTabWidget>("PageControl2")->setCurrentWidget(Find(c.inner));
             expected += QStringList{QStringLiteral("PageControl2")} + TabChainOf(c.inner);
@@ -462,9 +467,10 @@ TEST_F(WindowLayoutTest, OnlyThePageControlTakesUpAResizeAndASmallerWindowScroll
         const bool settled = QTest::qWaitFor([&] {
             return area->horizontalScrollBar()->isVisible() == (size.width() < designed.width()) &&
                    area->verticalScrollBar()->isVisible() == (size.height() < designed.height()) &&
-                   area->viewport()->size() == size -
-                       QSize(area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0,
-                             area->horizontalScrollBar()->isVisible() ? area->horizontalScrollBar()->height() : 0) &&
+                   area->viewport()->size() ==
+                       size - QSize(area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0,
+                                    area->horizontalScrollBar()->isVisible() ? area->horizontalScrollBar()->height()
+                                                                             : 0) &&
                    content->size() == area->viewport()->size().expandedTo(designed);
         });
         ASSERT_TRUE(settled) << content->width() << "x" << content->height();
@@ -473,8 +479,7 @@ TEST_F(WindowLayoutTest, OnlyThePageControlTakesUpAResizeAndASmallerWindowScroll
 
         EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, width, 41));
         EXPECT_EQ(splitter->geometry(), QRect(0, 41, width, height - 41));
-        EXPECT_EQ(Find("PageControl1")->geometry(),
-                  QRect(0, 0, width, height - 41 - 210 - splitter->handleWidth()));
+        EXPECT_EQ(Find("PageControl1")->geometry(), QRect(0, 0, width, height - 41 - 210 - splitter->handleWidth()));
         EXPECT_EQ(Find("mmLogs")->geometry(), QRect(0, height - 41 - 210, width, 210));
         EXPECT_EQ(Find("PageControl2")->geometry(), Find("TabSheet4")->rect());
         ExpectControlsInPlace();

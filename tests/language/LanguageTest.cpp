@@ -26,25 +26,16 @@
 #include <memory>
 #include <ostream>
 
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
 using namespace std::chrono_literals;
 
-bool Chinese()
-{
-    return qEnvironmentVariable("LANG").startsWith(QLatin1String("zh"));
-}
+bool Chinese() { return qEnvironmentVariable("LANG").startsWith(QLatin1String("zh")); }
 
 // The text expected in this run's locale.
-QString Expected(const char* english, const char* chinese)
-{
-    return QString::fromUtf8(Chinese() ? chinese : english);
-}
+QString Expected(const char* english, const char* chinese) { return QString::fromUtf8(Chinese() ? chinese : english); }
 
 QStringList MenuTexts(QMenu& menu)
 {
@@ -104,7 +95,8 @@ TEST(Language, TheCommandLineAnswersInTheLocalesLanguage)
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 1);
     const QString error = QString::fromUtf8(program.readAllStandardError());
-    EXPECT_TRUE(error.endsWith(Expected("Try 'corvina --help'.\n", "请尝试 “corvina --help”。\n"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(Expected("Try 'corvina --help'.\n", "请尝试 “corvina --help”。\n")))
+        << error.toStdString();
 }
 
 // A slow exchange shows the progress dialog with Qt's Cancel on it; a redirect to plain HTTP fails with the
@@ -133,7 +125,8 @@ TEST_F(WindowTest, TheProgressDialogAndTheTransportSpeakTheLocalesLanguage)
     watch.start(20);
     Press("Button4");  // a GET: no body to count
     // The operation's caption, then what it waits for and for how long.
-    EXPECT_TRUE(label.startsWith(QStringLiteral("获取部门列表\n") + Expected("Waiting for the server… ", "正在等待服务器… ")))
+    EXPECT_TRUE(
+        label.startsWith(QStringLiteral("获取部门列表\n") + Expected("Waiting for the server… ", "正在等待服务器… ")))
         << label.toStdString();
     EXPECT_EQ(cancel, Expected("Cancel", "取消"));
     EXPECT_TRUE(dialogs.shown.empty());

@@ -21,7 +21,7 @@ TEST(MemberList, SplitsOnCommasOnlyAndTrimsTheLineEndsOnly)
     const struct {
         QString line;
         std::vector<std::string> pieces;  // SplitToList of the line as it stands, on ","
-        std::string written;  // the body after AddMemberList on a body that already holds "chatid"
+        std::string written;              // the body after AddMemberList on a body that already holds "chatid"
     } cases[] = {
         {QString(), {}, R"({"chatid":"c"})"},
         {QStringLiteral("a"), {"a"}, R"({"chatid":"c","useridlist":["a"]})"},
@@ -39,10 +39,15 @@ TEST(MemberList, SplitsOnCommasOnlyAndTrimsTheLineEndsOnly)
         {QStringLiteral("   "), {"   "}, R"({"chatid":"c"})"},
         {QStringLiteral("\t\r\n a,b \x01\x1F"), {"\t\r\n a", "b \x01\x1F"}, R"({"chatid":"c","useridlist":["a","b"]})"},
         // Only commas separate: the full-width comma, semicolons and blanks are part of an id.
-        {QStringLiteral("a\uFF0Cb"), {"a\xEF\xBC\x8C" "b"}, R"({"chatid":"c","useridlist":["a\uFF0Cb"]})"},
+        {QStringLiteral("a\uFF0Cb"),
+         {"a\xEF\xBC\x8C"
+          "b"},
+         R"({"chatid":"c","useridlist":["a\uFF0Cb"]})"},
         {QStringLiteral("a;b c"), {"a;b c"}, R"({"chatid":"c","useridlist":["a;b c"]})"},
         // White space above U+0020 is not trimmed.
-        {QStringLiteral("\u3000a\u3000"), {"\xE3\x80\x80" "a\xE3\x80\x80"},
+        {QStringLiteral("\u3000a\u3000"),
+         {"\xE3\x80\x80"
+          "a\xE3\x80\x80"},
          R"({"chatid":"c","useridlist":["\u3000a\u3000"]})"},
         {QStringLiteral("x,\u00A0"), {"x", "\xC2\xA0"}, "{\"chatid\":\"c\",\"useridlist\":[\"x\",\"\xC2\xA0\"]}"},
         {QStringLiteral("123,0"), {"123", "0"}, R"({"chatid":"c","useridlist":["123","0"]})"},
@@ -82,7 +87,7 @@ TEST(SplitToList, AppendsAndMatchesTheDelimiterExactly)
         {QString(), QString(), {"old"}},
         {QStringLiteral("a, b,c, "), QStringLiteral(", "), {"old", "a", "b,c"}},
         {QStringLiteral("aXbxc"), QStringLiteral("x"), {"old", "aXb", "c"}},  // case counts
-        {QStringLiteral("aaa"), QStringLiteral("aa"), {"old", "", "a"}},  // the leftmost occurrence, then past it
+        {QStringLiteral("aaa"), QStringLiteral("aa"), {"old", "", "a"}},      // the leftmost occurrence, then past it
         {QStringLiteral("a\uFF0Cb,c"), QStringLiteral("\uFF0C"), {"old", "a", "b,c"}},
     };
     for (const auto& c : cases) {

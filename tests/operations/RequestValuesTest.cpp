@@ -84,11 +84,14 @@ TEST(ChatRequests, CreationSendsNameAndOwnerAsTypedThenTheMembersThenTheSettings
          {QStringLiteral(" 测试群 "), QStringLiteral(" u é"), QStringLiteral(" u1 , u2 ,"), {.showHistoryType = 0}},
          "{\"name\":\" \\u6D4B\\u8BD5\\u7FA4 \",\"owner\":\" u \xC3\xA9\",\"useridlist\":[\"u1 \",\" u2 \"],"
          "\"showHistoryType\":0}"},
-        {"a blank member line", {QStringLiteral("G"), QStringLiteral("U"), QStringLiteral(" \t ")},
+        {"a blank member line",
+         {QStringLiteral("G"), QStringLiteral("U"), QStringLiteral(" \t ")},
          R"({"name":"G","owner":"U"})"},
-        {"a single comma", {QStringLiteral("G"), QStringLiteral("U"), QStringLiteral(",")},
+        {"a single comma",
+         {QStringLiteral("G"), QStringLiteral("U"), QStringLiteral(",")},
          R"({"name":"G","owner":"U","useridlist":[""]})"},
-        {"ids as strings, twice", {QString(), QString(), QStringLiteral("007,7,007")},
+        {"ids as strings, twice",
+         {QString(), QString(), QStringLiteral("007,7,007")},
          R"({"name":"","owner":"","useridlist":["007","7","007"]})"},
     };
     for (const auto& c : cases) {
@@ -188,8 +191,8 @@ TEST(ChatRequests, LookupIsAGetWithTheIdEncodedAndAContentType)
 TEST(MessageRequests, EachSendsItsChatIdTypeAndValue)
 {
     // The example: 57 bytes.
-    const OperationRequest example = TextMessageRequest(QStringLiteral("a+b/c"), QStringLiteral("abc"),
-                                                        QStringLiteral("hi"));
+    const OperationRequest example =
+        TextMessageRequest(QStringLiteral("a+b/c"), QStringLiteral("abc"), QStringLiteral("hi"));
     ExpectJsonPost(example, "https://h/chat/send?access_token=a%2Bb%2Fc",
                    R"({"chatid":"abc","msgtype":"text","text":{"content":"hi"}})",
                    QStringLiteral("发送群消息(文本)：\r\n"));
@@ -210,8 +213,8 @@ TEST(MessageRequests, EachSendsItsChatIdTypeAndValue)
         SCOPED_TRACE(c.text);
         ExpectJsonPost(TextMessageRequest(kToken, c.chatId, c.value), "https://h/chat/send?access_token=T0K", c.text,
                        QStringLiteral("发送群消息(文本)：\r\n"));
-        ExpectJsonPost(ImageMessageRequest(kToken, c.chatId, c.value), "https://h/chat/send?access_token=T0K",
-                       c.image, QStringLiteral("发送群消息(图片)：\r\n"));
+        ExpectJsonPost(ImageMessageRequest(kToken, c.chatId, c.value), "https://h/chat/send?access_token=T0K", c.image,
+                       QStringLiteral("发送群消息(图片)：\r\n"));
     }
 }
 
@@ -233,11 +236,13 @@ TEST(AttendanceRequests, BothSendTheSpanToTheSecondAndTheUserIdAsTyped)
         const ClockInQuery query{begin, end, c.userId};
         ExpectJsonPost(ClockInRecordsRequest(kToken, query), "https://h/attendance/listRecord?access_token=T0K",
                        R"({"checkDateFrom":"2024-03-01 08:05:09","checkDateTo":"2024-03-02 08:05:09",)"
-                       R"("userIds":[)" + c.sent + "]}",
+                       R"("userIds":[)" +
+                           c.sent + "]}",
                        QStringLiteral("获取打卡详情：\r\n"));
         ExpectJsonPost(ClockInResultsRequest(kToken, query), "https://h/attendance/list?access_token=T0K",
                        R"({"workDateFrom":"2024-03-01 08:05:09","workDateTo":"2024-03-02 08:05:09",)"
-                       R"("userIdList":[)" + c.sent + R"(],"offset":0,"limit":50})",
+                       R"("userIdList":[)" +
+                           c.sent + R"(],"offset":0,"limit":50})",
                        QStringLiteral("获取打卡结果：\r\n"));
     }
 }
@@ -247,9 +252,9 @@ TEST(AttendanceRequests, TheStampIgnoresRegionalSeparatorsAndAnInvertedSpan)
     // Finnish formats separate hours and minutes with "."; the server reads only ":".
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
-    const std::string body = Body(ClockInRecordsRequest(
-        kToken, {QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)),
-                 QStringLiteral("u")}));
+    const std::string body =
+        Body(ClockInRecordsRequest(kToken, {QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999)),
+                                            QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)), QStringLiteral("u")}));
     QLocale::setDefault(saved);
     EXPECT_EQ(body, R"({"checkDateFrom":"2025-12-31 23:59:59","checkDateTo":"2025-01-01 00:00:00","userIds":["u"]})");
 }

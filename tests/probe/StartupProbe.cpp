@@ -1,7 +1,8 @@
 // The program's start-up up to its first window on the screen, then the end, for the test that a run without a
 // session bus writes no file.
 //   corvina_startup_probe           the program's own start-up
-//   corvina_startup_probe --bare    the same without keeping the session bus from starting, to show what the test catches
+//   corvina_startup_probe --bare    the same without keeping the session bus from starting, to show what the test
+//   catches
 #include "TForm1.h"
 #include "app/QtUserDialogs.h"
 #include "app/Startup.h"

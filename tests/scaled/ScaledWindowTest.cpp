@@ -35,10 +35,7 @@
 #include <string>
 #include <vector>
 
-static void PrintTo(const QSize& size, std::ostream* out)
-{
-    *out << size.width() << "x" << size.height();
-}
+static void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << "x" << size.height(); }
 static void PrintTo(const QRect& rect, std::ostream* out)
 {
     *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
@@ -53,12 +50,9 @@ struct Page {
 };
 
 const Page kPages[] = {
-    {"TabSheet1", nullptr, "window-1-contacts.png"},
-    {"TabSheet4", "TabSheet6", "window-2-chat-create.png"},
-    {"TabSheet4", "TabSheet7", "window-2-chat-update.png"},
-    {"TabSheet4", "TabSheet8", "window-2-chat-lookup.png"},
-    {"TabSheet3", nullptr, "window-3-messages.png"},
-    {"TabSheet2", nullptr, "window-4-attendance.png"},
+    {"TabSheet1", nullptr, "window-1-contacts.png"},        {"TabSheet4", "TabSheet6", "window-2-chat-create.png"},
+    {"TabSheet4", "TabSheet7", "window-2-chat-update.png"}, {"TabSheet4", "TabSheet8", "window-2-chat-lookup.png"},
+    {"TabSheet3", nullptr, "window-3-messages.png"},        {"TabSheet2", nullptr, "window-4-attendance.png"},
 };
 
 // One line of text as the widget's font lays it out.
@@ -153,7 +147,8 @@ TEST_F(ScaledWindowTest, OpensInsideTheAvailableAreaOfEachScreen)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
         const QRect room = screen->availableGeometry();
         EXPECT_EQ(shown.screen(), screen);
-        EXPECT_TRUE(room.contains(shown.frameGeometry())) << testing::PrintToString(room) << " holds not " << testing::PrintToString(shown.frameGeometry());
+        EXPECT_TRUE(room.contains(shown.frameGeometry()))
+            << testing::PrintToString(room) << " holds not " << testing::PrintToString(shown.frameGeometry());
 
         const QMargins frame = shown.windowHandle()->frameMargins();
         const bool fits = room.width() >= designed.width() + frame.left() + frame.right() &&

@@ -34,8 +34,8 @@ void ParseHead(std::string_view head, RecordedRequest& request)
     size_t last = requestLine.rfind(' ');
     request.method = std::string(requestLine.substr(0, first));
     if (first != std::string_view::npos)
-        request.target
-            = std::string(requestLine.substr(first + 1, last > first ? last - first - 1 : std::string_view::npos));
+        request.target =
+            std::string(requestLine.substr(first + 1, last > first ? last - first - 1 : std::string_view::npos));
 
     head.remove_prefix(lineEnd == std::string_view::npos ? head.size() : lineEnd + 2);
     while (!head.empty()) {
@@ -48,8 +48,8 @@ void ParseHead(std::string_view head, RecordedRequest& request)
         if (colon == std::string_view::npos)
             request.headers.emplace_back(std::string(line), std::string());
         else
-            request.headers.emplace_back(
-                std::string(line.substr(0, colon)), std::string(TrimSpacesAndTabs(line.substr(colon + 1))));
+            request.headers.emplace_back(std::string(line.substr(0, colon)),
+                                         std::string(TrimSpacesAndTabs(line.substr(colon + 1))));
     }
 }
 
@@ -57,10 +57,7 @@ void ParseHead(std::string_view head, RecordedRequest& request)
 class BodySink {
 public:
     BodySink(RecordedRequest& request, std::uint64_t cap)
-        : request_(request)
-        , cap_(cap)
-        , rawBodyStart_(request.raw.size())
-        , digest_(EVP_MD_CTX_new())
+        : request_(request), cap_(cap), rawBodyStart_(request.raw.size()), digest_(EVP_MD_CTX_new())
     {
         Check(digest_ != nullptr && EVP_DigestInit_ex(digest_.get(), EVP_sha256(), nullptr), "SHA-256 init");
     }
@@ -156,10 +153,10 @@ private:
             std::uint64_t size = 0;
             size_t digits = 0;
             for (char c : content) {
-                int v = c >= '0' && c <= '9' ? c - '0'
-                    : c >= 'a' && c <= 'f'   ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F'   ? c - 'A' + 10
-                                             : -1;
+                int v = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
                 if (v < 0)
                     break;
                 if (size >> 60) {
@@ -225,8 +222,8 @@ std::optional<std::string> RecordedRequest::Header(std::string_view name) const
 
 size_t RecordedRequest::HeaderCount(std::string_view name) const
 {
-    return static_cast<size_t>(
-        std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return EqualsIgnoringAsciiCase(h.first, name); }));
+    return static_cast<size_t>(std::count_if(headers.begin(), headers.end(),
+                                             [&](const auto& h) { return EqualsIgnoringAsciiCase(h.first, name); }));
 }
 
 std::optional<RecordedRequest> ReadRequest(TlsChannel& ch, std::uint64_t maxRecordedBody, bool readBody)
@@ -302,7 +299,7 @@ std::optional<RecordedRequest> ReadRequest(TlsChannel& ch, std::uint64_t maxReco
             if (left == 0)
                 break;
             long n = ch.Read(buffer.data(), static_cast<size_t>(std::min<std::uint64_t>(buffer.size(), left)),
-                TlsChannel::Clock::now() + kIdleLimit);
+                             TlsChannel::Clock::now() + kIdleLimit);
             if (n <= 0)
                 return std::nullopt;
             pending = std::string_view(buffer.data(), static_cast<size_t>(n));

@@ -16,11 +16,11 @@ struct RecordedRequest {
     // The body part is capped at maxRecordedBody like `body`; without readBody it is the header block only.
     std::string raw;
     std::string method;
-    std::string target;  // exactly as on the request line
+    std::string target;                                        // exactly as on the request line
     std::vector<std::pair<std::string, std::string>> headers;  // in order; values without leading/trailing blanks
-    std::string body;  // the entity after de-chunking, capped at maxRecordedBody bytes
+    std::string body;              // the entity after de-chunking, capped at maxRecordedBody bytes
     std::uint64_t bodyLength = 0;  // full entity length, even when `body` was capped
-    std::string bodySha256Hex;  // of the full entity; empty when the body was not read (no readBody)
+    std::string bodySha256Hex;     // of the full entity; empty when the body was not read (no readBody)
 
     // The first header with that name, compared case-insensitively.
     std::optional<std::string> Header(std::string_view name) const;

@@ -14,10 +14,7 @@ namespace {
 
 enum class Validity { Current, Expired, NotYetValid };
 
-PKeyPtr NewKey()
-{
-    return PKeyPtr(Check(EVP_EC_gen("P-256"), "EC key generation"));
-}
+PKeyPtr NewKey() { return PKeyPtr(Check(EVP_EC_gen("P-256"), "EC key generation")); }
 
 void AddExtension(X509* cert, X509V3_CTX* ctx, int nid, const char* value)
 {
@@ -62,9 +59,9 @@ X509Ptr MakeCert(const CertRequest& r)
     }
 
     X509_NAME* subject = X509_get_subject_name(x);
-    Check(X509_NAME_add_entry_by_txt(
-              subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(r.commonName), -1, -1, 0),
-        "subject name");
+    Check(X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(r.commonName),
+                                     -1, -1, 0),
+          "subject name");
     Check(X509_set_issuer_name(x, r.issuer ? X509_get_subject_name(r.issuer) : subject), "issuer name");
     Check(X509_set_pubkey(x, r.key), "public key");
 
@@ -101,28 +98,29 @@ struct CertStore {
         caKey = NewKey();
         otherCaKey = NewKey();
         leafKey = NewKey();
-        ca = MakeCert({ .commonName = "Corvina Test CA", .key = caKey.get(), .isCa = true });
-        otherCa = MakeCert({ .commonName = "Corvina Untrusted CA", .key = otherCaKey.get(), .isCa = true });
+        ca = MakeCert({.commonName = "Corvina Test CA", .key = caKey.get(), .isCa = true});
+        otherCa = MakeCert({.commonName = "Corvina Untrusted CA", .key = otherCaKey.get(), .isCa = true});
 
         const char* goodNames = "DNS:localhost,IP:127.0.0.1";
         auto signedBy = [&](X509* issuer, EVP_PKEY* issuerKey, const char* names, Validity validity) {
-            return MakeCert({ .commonName = "localhost",
-                .key = leafKey.get(),
-                .issuer = issuer,
-                .issuerKey = issuerKey,
-                .subjectAltName = names,
-                .validity = validity });
+            return MakeCert({.commonName = "localhost",
+                             .key = leafKey.get(),
+                             .issuer = issuer,
+                             .issuerKey = issuerKey,
+                             .subjectAltName = names,
+                             .validity = validity});
         };
         leaves[static_cast<int>(PeerCert::Good)] = signedBy(ca.get(), caKey.get(), goodNames, Validity::Current);
-        leaves[static_cast<int>(PeerCert::WrongHost)]
-            = signedBy(ca.get(), caKey.get(), "DNS:other.example", Validity::Current);
+        leaves[static_cast<int>(PeerCert::WrongHost)] =
+            signedBy(ca.get(), caKey.get(), "DNS:other.example", Validity::Current);
         leaves[static_cast<int>(PeerCert::Expired)] = signedBy(ca.get(), caKey.get(), goodNames, Validity::Expired);
-        leaves[static_cast<int>(PeerCert::NotYetValid)]
-            = signedBy(ca.get(), caKey.get(), goodNames, Validity::NotYetValid);
+        leaves[static_cast<int>(PeerCert::NotYetValid)] =
+            signedBy(ca.get(), caKey.get(), goodNames, Validity::NotYetValid);
         leaves[static_cast<int>(PeerCert::SelfSigned)] = signedBy(nullptr, nullptr, goodNames, Validity::Current);
-        leaves[static_cast<int>(PeerCert::UnknownCa)]
-            = signedBy(otherCa.get(), otherCaKey.get(), goodNames, Validity::Current);
-        leaves[static_cast<int>(PeerCert::CommonNameOnly)] = signedBy(ca.get(), caKey.get(), nullptr, Validity::Current);
+        leaves[static_cast<int>(PeerCert::UnknownCa)] =
+            signedBy(otherCa.get(), otherCaKey.get(), goodNames, Validity::Current);
+        leaves[static_cast<int>(PeerCert::CommonNameOnly)] =
+            signedBy(ca.get(), caKey.get(), nullptr, Validity::Current);
 
         BioPtr bio(Check(BIO_new(BIO_s_mem()), "BIO_new"));
         Check(PEM_write_bio_X509(bio.get(), ca.get()), "writing CA PEM");
@@ -148,11 +146,11 @@ struct RsaLeaf {
     {
         const CertStore& certs = Certs();
         key.reset(Check(EVP_RSA_gen(2048), "RSA key generation"));
-        cert = MakeCert({ .commonName = "localhost",
-            .key = key.get(),
-            .issuer = certs.ca.get(),
-            .issuerKey = certs.caKey.get(),
-            .subjectAltName = "DNS:localhost,IP:127.0.0.1" });
+        cert = MakeCert({.commonName = "localhost",
+                         .key = key.get(),
+                         .issuer = certs.ca.get(),
+                         .issuerKey = certs.caKey.get(),
+                         .subjectAltName = "DNS:localhost,IP:127.0.0.1"});
     }
 };
 
@@ -164,10 +162,7 @@ const RsaLeaf& RsaCert()
 
 }  // namespace
 
-const std::string& TestCaPem()
-{
-    return Certs().caPem;
-}
+const std::string& TestCaPem() { return Certs().caPem; }
 
 void UseCertificate(SSL_CTX* ctx, PeerCert cert)
 {

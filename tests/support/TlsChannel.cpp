@@ -28,7 +28,7 @@ TlsChannel::Ready TlsChannel::WaitFor(short events, Clock::time_point deadline)
 {
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd fds[2] = { { fd, events, 0 }, { stopFd, POLLIN, 0 } };
+        pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
         int r = ::poll(fds, 2, static_cast<int>(std::clamp<decltype(left)>(left, 0, 60000)));
         if (r < 0 && errno == EINTR)
             continue;
@@ -150,7 +150,7 @@ void TlsChannel::Abort()
         return;
     reset = true;
     broken = true;
-    linger hard { 1, 0 };
+    linger hard{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     ::close(fd);
     fd = -1;
@@ -170,7 +170,7 @@ void TlsChannel::ReadClientHello()
             return;
         have += static_cast<size_t>(n);
         if (have == 5 && want == 5)
-            want = std::min(sizeof record, 5 + (size_t { record[3] } << 8 | record[4]));
+            want = std::min(sizeof record, 5 + (size_t{record[3]} << 8 | record[4]));
     }
 }
 

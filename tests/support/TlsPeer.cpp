@@ -56,30 +56,15 @@ void AnswerDefault(const RecordedRequest&, PeerConnection& connection)
 
 }  // namespace
 
-void PeerConnection::Send(std::string_view bytes)
-{
-    channel_.Write(bytes);
-}
+void PeerConnection::Send(std::string_view bytes) { channel_.Write(bytes); }
 
-void PeerConnection::Reset()
-{
-    channel_.Abort();
-}
+void PeerConnection::Reset() { channel_.Abort(); }
 
-void PeerConnection::Close()
-{
-    channel_.Shutdown();
-}
+void PeerConnection::Close() { channel_.Shutdown(); }
 
-void PeerConnection::Hangup()
-{
-    channel_.Shutdown(false);
-}
+void PeerConnection::Hangup() { channel_.Shutdown(false); }
 
-bool PeerConnection::WaitForClientClose(std::chrono::milliseconds limit)
-{
-    return channel_.WaitForClientClose(limit);
-}
+bool PeerConnection::WaitForClientClose(std::chrono::milliseconds limit) { return channel_.WaitForClientClose(limit); }
 
 struct TlsPeer::Impl {
     PeerOptions options;
@@ -98,13 +83,12 @@ struct TlsPeer::Impl {
     std::vector<PeerHandler> script;
     size_t dispatched = 0;
 
-
-
     ~Impl()
     {
         if (thread.joinable()) {
             std::uint64_t one = 1;
-            while (::write(stopFd, &one, sizeof one) < 0 && errno == EINTR) { }
+            while (::write(stopFd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
             thread.join();
         }
         if (listenFd >= 0)
@@ -118,7 +102,7 @@ struct TlsPeer::Impl {
     void Run()
     {
         for (;;) {
-            pollfd fds[2] = { { listenFd, POLLIN, 0 }, { stopFd, POLLIN, 0 } };
+            pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
@@ -178,8 +162,7 @@ struct TlsPeer::Impl {
     }
 };
 
-TlsPeer::TlsPeer(PeerOptions options)
-    : impl_(std::make_unique<Impl>())
+TlsPeer::TlsPeer(PeerOptions options) : impl_(std::make_unique<Impl>())
 {
     // A client that goes away mid-reply would otherwise kill the test binary on the next write.
     std::signal(SIGPIPE, SIG_IGN);
@@ -210,14 +193,14 @@ TlsPeer::TlsPeer(PeerOptions options)
     impl.listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (impl.stopFd < 0 || impl.listenFd < 0)
         throw std::runtime_error("TlsPeer: socket setup failed: " + std::string(std::strerror(errno)));
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t size = sizeof address;
-    if (::bind(impl.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(impl.listenFd, 64) != 0
-        || ::getsockname(impl.listenFd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    if (::bind(impl.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(impl.listenFd, 64) != 0 ||
+        ::getsockname(impl.listenFd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
         throw std::runtime_error("TlsPeer: listening failed: " + std::string(std::strerror(errno)));
     impl.port = ntohs(address.sin_port);
 
@@ -226,20 +209,11 @@ TlsPeer::TlsPeer(PeerOptions options)
 
 TlsPeer::~TlsPeer() = default;
 
-int TlsPeer::Port() const
-{
-    return impl_->port;
-}
+int TlsPeer::Port() const { return impl_->port; }
 
-std::string TlsPeer::BaseUrl() const
-{
-    return "https://localhost:" + std::to_string(impl_->port);
-}
+std::string TlsPeer::BaseUrl() const { return "https://localhost:" + std::to_string(impl_->port); }
 
-std::string TlsPeer::CaFile() const
-{
-    return impl_->caFile;
-}
+std::string TlsPeer::CaFile() const { return impl_->caFile; }
 
 void TlsPeer::Reply(std::string raw)
 {
@@ -289,7 +263,7 @@ bool TlsPeer::WaitForRequests(size_t n, std::chrono::milliseconds limit) const
 }
 
 std::string TlsPeer::HttpReply(int status, std::string_view reason, std::string_view body,
-    std::vector<std::pair<std::string, std::string>> extraHeaders)
+                               std::vector<std::pair<std::string, std::string>> extraHeaders)
 {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
     for (const auto& [name, value] : extraHeaders)
@@ -298,4 +272,3 @@ std::string TlsPeer::HttpReply(int status, std::string_view reason, std::string_
     out += body;
     return out;
 }
-

@@ -24,8 +24,8 @@ public:
     PeerConnection& operator=(const PeerConnection&) = delete;
 
     void Send(std::string_view bytes);  // ignores failures (the client may be gone)
-    void Reset();  // abortive close: the client sees RST
-    void Close();  // close_notify + FIN; done after the handler returns unless Reset was called
+    void Reset();                       // abortive close: the client sees RST
+    void Close();                       // close_notify + FIN; done after the handler returns unless Reset was called
     // FIN without close_notify: the client cannot tell the end of a reply that runs to the close from a cut.
     void Hangup();
     // True when the client closed or reset the connection before `limit`; false on time-out or peer shutdown.
@@ -66,7 +66,7 @@ public:
     std::string CaFile() const;
 
     // Each replaces how requests are answered from the next request on. The default answers 200 with body "{}".
-    void Reply(std::string raw);  // every request answered with these raw bytes, then close
+    void Reply(std::string raw);       // every request answered with these raw bytes, then close
     void Handle(PeerHandler handler);  // every request goes to this handler
     // The i-th request from now on goes to handlers[i]; those past the end go to the last one.
     void Script(std::vector<PeerHandler> handlers);
@@ -79,7 +79,7 @@ public:
 
     // "HTTP/1.1 <status> <reason>\r\n" + extra headers + "Content-Length: <n>\r\n\r\n" + body
     static std::string HttpReply(int status, std::string_view reason, std::string_view body,
-        std::vector<std::pair<std::string, std::string>> extraHeaders = {});
+                                 std::vector<std::pair<std::string, std::string>> extraHeaders = {});
 
 private:
     struct Impl;
