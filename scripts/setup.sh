@@ -11,6 +11,7 @@ packages=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n   # the program's translations (Qt Linguist), Qt's own
     locales                             # the test under zh_CN.UTF-8 (generated below)
     clang libclang-rt-14-dev            # the fuzzers: clang only recommends the runtime that holds libFuzzer
+    clang-format                        # the test that the sources follow .clang-format
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
