@@ -126,21 +126,19 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
 
-    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(ui_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(ui_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(ui_->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(ui_->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(ui_->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(ui_->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(ui_->Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-    connect(ui_->Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
-    connect(ui_->Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
-    connect(ui_->Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
-    // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space alone.
-    for (QPushButton* button : {ui_->Button2, ui_->Button3, ui_->Button4, ui_->Button5, ui_->Button6, ui_->Button7,
-                                ui_->Button8, ui_->Button9, ui_->Button10, ui_->Button11, ui_->Button12})
+    const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
+        {ui_->Button2, &TForm1::Button2Click},   {ui_->Button3, &TForm1::Button3Click},
+        {ui_->Button4, &TForm1::Button4Click},   {ui_->Button5, &TForm1::Button5Click},
+        {ui_->Button6, &TForm1::Button6Click},   {ui_->Button7, &TForm1::Button7Click},
+        {ui_->Button8, &TForm1::Button8Click},   {ui_->Button9, &TForm1::Button9Click},
+        {ui_->Button10, &TForm1::Button10Click}, {ui_->Button11, &TForm1::Button11Click},
+        {ui_->Button12, &TForm1::Button12Click},
+    };
+    for (const auto& [button, click] : buttons) {
+        connect(button, &QPushButton::clicked, this, click);
+        // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space.
         button->setAutoDefault(true);
+    }
 
     // A cached token belongs to the keys it was obtained with.
     connect(ui_->edit_AppKey, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
