@@ -4,6 +4,7 @@
 #include <QFrame>
 
 class LogView;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -24,13 +25,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // However the bar goes (Esc, its close button, the pane's Esc), the search it started stops with it.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Find(bool forward);
     void Finished(bool found);
+    void Counted(qsizetype ordinal, qsizetype total);
 
     LogView* view_;
     QLineEdit* field_;
-    QToolButton* matchCase_;
+    QCheckBox* matchCase_;
     QLabel* status_;
 };

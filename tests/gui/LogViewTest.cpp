@@ -6,7 +6,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -82,38 +83,114 @@ TEST_F(LogViewTest, HoldsExactlyTheTextAppended)
     EXPECT_EQ(QApplication::clipboard()->text(), view.Text());
 }
 
-// Every line holds as many characters as fit the width, and a character more would not fit.
-TEST_F(LogViewTest, BreaksLinesAnywhereAtThePanesWidth)
+// Every script at four widths: no line wider than the pane (unless it holds one cluster that alone is wider), no
+// break inside a grapheme cluster, a break where a line may break whenever the line had such a place, and the text
+// read back exact through copy and the accessible text.
+TEST_F(LogViewTest, LaysOutEveryScriptWithinThePaneAndReadsItBackExactly)
 {
-    QString body;
-    for (int i = 0; i < 200; ++i)
-        body += QStringLiteral("{\"userid\":\"m%1\",\"name\":\"张伟%1\"},\uFFFD").arg(i * 7919);
-    view.AppendEntry(QStringLiteral("获取部门用户：\r\n"), body + QStringLiteral("\nshort\r\rafter an empty line"));
+    const std::pair<const char*, QString> samples[] = {
+        {"Latin", QStringLiteral("Engineering department of the northern region, ")},
+        {"Han", QStringLiteral("研发部张伟获取部门列表，发送群消息。")},
+        {"Arabic", QStringLiteral("مرحبا بالعالم، قسم الهندسة في المنطقة الشمالية ")},
+        {"Hebrew", QStringLiteral("שלום עולם, מחלקת ההנדסה של האזור הצפוני ")},
+        {"Devanagari", QStringLiteral("नमस्ते दुनिया, उत्तरी क्षेत्र का अभियांत्रिकी विभाग ")},
+        {"Thai", QStringLiteral("สวัสดีชาวโลก แผนกวิศวกรรมของภาคเหนือ ")},
+        {"ZWJ emoji",
+         QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466\U0001F468\u200D\U0001F4BB")},
+        {"combining marks", QStringLiteral("e\u0301\u0323a\u0308\u0304o\u0302\u0303")},
+        {"tabs", QStringLiteral("a\tbb\tccc\t")},
+        {"NUL", QStringView(u"x\0y\0 z", 6).toString()},
+        {"lone CR", QStringLiteral("one\rtwo\r\rthree ")},
+        {"mixed", QStringLiteral("{\"name\":\"张伟\",\"dept\":\"שלום\",\"note\":\"नमस्ते\tสวัสดี\"} ")},
+    };
+    for (const auto& [name, piece] : samples) {
+        QString body;
+        while (body.size() < 1500)
+            body += piece;
+        view.AppendEntry(QString::fromLatin1(name) + QStringLiteral("：\r\n"), body);
+    }
+    const QString& text = view.Text();
+    LogLayout& layout = view.Layout();
+    const LogDocument& document = view.Document();
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    auto isBreak = [&](qsizetype at) {
+        breaks.setPosition(at);
+        return breaks.isAtBoundary();
+    };
+    QAccessibleTextInterface* accessible = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const int mixed = static_cast<int>(std::size(samples)) - 1;
+    auto Width = [&](const QString& piece) {
+        QTextLayout measured(piece, layout.Font());
+        QTextOption option = layout.TextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        measured.setTextOption(option);
+        measured.beginLayout();
+        const qreal width = measured.createLine().naturalTextWidth();
+        measured.endLayout();
+        return width;
+    };
 
-    for (int width : {360, 251, 97, 640}) {
+    for (int width : {640, 251, 97, 50}) {
         SCOPED_TRACE(width);
         view.resize(width, 210);
         const qreal available = view.viewport()->width() - 8;
-        const QFontMetricsF metrics(view.font());
         QString rebuilt;
-        for (int line = 0; line < view.VisualLineCount(); ++line) {
-            const qsizetype start = view.LineStart(line);
-            const qsizetype end = view.LineContentEnd(line);
-            const QString text = view.Text().mid(start, end - start);
-            qreal sum = 0;
-            for (QChar c : text)
-                sum += metrics.horizontalAdvance(c);
-            EXPECT_LE(sum, available + 0.5) << line;
-            const bool soft = line + 1 < view.VisualLineCount() && view.LineStart(line + 1) == end;
-            if (soft) {
-                EXPECT_GT(sum + metrics.horizontalAdvance(view.Text()[end]), available - 0.5) << line;
+        for (size_t block = 0; block < document.BlockCount(); ++block) {
+            const int count = layout.LineCountOf(block);
+            for (int line = 0; line < count; ++line) {
+                const qsizetype start = layout.LineStart({block, line});
+                const qsizetype end = layout.LineEnd({block, line});
+                const QString shown = text.mid(start, end - start);
+                SCOPED_TRACE(shown.toStdString());
+                // Spaces at a line's end hang past it, as in every editor, and are not drawn.
+                QString ink = shown;
+                while (!ink.isEmpty() && ink.back().isSpace())
+                    ink.chop(1);
+                clusters.setPosition(start);
+                if (clusters.toNextBoundary() < end) {
+                    EXPECT_LE(layout.Shaped(block).lineAt(line).naturalTextWidth(), available + 0.5);
+                    // Measured apart, the same text fits too, unless its faces depend on the scripts around it.
+                    if (document.EntryAt(start) != mixed) {
+                        EXPECT_LE(Width(ink), available + 0.5);
+                    }
+                }
+                clusters.setPosition(start);
+                EXPECT_TRUE(clusters.isAtBoundary()) << start;
+                // A line ends inside a word only when that word would not fit a line of its own either.
+                if (line + 1 < count && !isBreak(end)) {
+                    qsizetype wordStart = -1;
+                    for (qsizetype at = start + 1; at < end; ++at) {
+                        if (isBreak(at))
+                            wordStart = at;
+                    }
+                    breaks.setPosition(end);
+                    const qsizetype wordEnd = breaks.toNextBoundary();
+                    if (wordStart >= 0) {
+                        EXPECT_GT(Width(text.mid(wordStart, wordEnd - wordStart).trimmed()), available - 0.5)
+                            << "broken inside a word at " << end;
+                    }
+                }
             }
-            rebuilt += view.Text().mid(
-                start, (line + 1 < view.VisualLineCount() ? view.LineStart(line + 1) : view.Text().size()) - start);
+            rebuilt += text.mid(document.Block(block).start, document.BlockEnd(block) - document.Block(block).start);
         }
-        EXPECT_EQ(rebuilt, view.Text());
+        EXPECT_EQ(rebuilt, text);
+
+        // The accessible lines, each with its line break, give the text back.
+        QString lines;
+        int start = 0, end = 0;
+        for (int at = 0; at < text.size(); at = end) {
+            lines += accessible->textAtOffset(at, QAccessible::LineBoundary, &start, &end);
+            ASSERT_EQ(start, at);
+            ASSERT_GT(end, at);
+        }
+        EXPECT_EQ(lines, text);
         EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     }
+    view.SelectAll();
+    view.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_EQ(accessible->text(0, accessible->characterCount()), text);
 }
 
 TEST_F(LogViewTest, MouseAndKeysSelectAcrossEntriesAndCopyTheExactText)
@@ -248,7 +325,7 @@ TEST_F(LogViewTest, FindVisitsEveryHitInTurnAndWrapsAround)
     EXPECT_EQ(view.SelectionStart(), hits.back());
 
     // Asked to match case, only the exact spelling is a hit; what is not there is said in the bar.
-    bar->findChild<QToolButton*>(QStringLiteral("logFindMatchCase"))->click();
+    bar->findChild<QAbstractButton*>(QStringLiteral("logFindMatchCase"))->click();
     field->setText(QStringLiteral("naMe"));
     field->setFocus();
     ASSERT_TRUE(Search(Qt::Key_Return));
