@@ -232,7 +232,7 @@ void LogView::NotifySelection()
     QAccessible::updateAccessibility(&selection);
 }
 
-QRectF LogView::CharacterRect(qsizetype position)
+QRectF LogView::CharacterRect(qsizetype position) const
 {
     position = std::clamp<qsizetype>(position, 0, document_.Size());
     const LogLine line = layout_.LineOf(position);
@@ -458,6 +458,15 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     // The Menu key: at the caret, as Shift+F10, not at the pane's centre.
     const QRectF caret = CharacterRect(cursor_);
     ShowContextMenu(viewport()->mapToGlobal(caret.bottomLeft().toPoint()), EntryAt(cursor_));
+}
+
+QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle) {
+        const QRectF caret = CharacterRect(cursor_);
+        return caret.translated(viewport()->pos()).toRect();
+    }
+    return QAbstractScrollArea::inputMethodQuery(query);
 }
 
 void LogView::ShowContextMenu(QPoint globalPosition, int entry)

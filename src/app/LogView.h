@@ -57,7 +57,7 @@ public:
     // The visual line that holds `position`, from its start to its end with its line break.
     std::pair<qsizetype, qsizetype> LineRange(qsizetype position);
     // Where a character is drawn, in viewport coordinates; and the position nearest to a viewport point.
-    QRectF CharacterRect(qsizetype position);
+    QRectF CharacterRect(qsizetype position) const;
     qsizetype PositionAt(QPointF point);
     void ScrollToPosition(qsizetype position);
     // Whether the pieces off screen are still being laid out after a width change.
@@ -78,6 +78,9 @@ public:
     // Whether the entry's reply is JSON; and a window that shows it as a tree, or null when it is not JSON.
     bool EntryIsJson(int entry) const;
     JsonWindow* ViewEntryAsJson(int entry);
+
+    // Where the caret is, which the platform places a context menu opened by the keyboard at.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     void FindFinished(bool found);
@@ -115,7 +118,7 @@ private:
     void SearchFinished(qsizetype hit, qsizetype length);
 
     LogDocument document_;
-    LogLayout layout_;
+    mutable LogLayout layout_;  // laid out as it is asked for, so a cache even to const members
     LogSearch search_;
     mutable std::vector<signed char> entryIsJson_;  // per entry: -1 not yet known, else 0 or 1
     LogLine top_;                                   // the first visual line on screen

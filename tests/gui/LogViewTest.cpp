@@ -5,12 +5,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -338,6 +343,227 @@ TEST_F(LogViewTest, FindVisitsEveryHitInTurnAndWrapsAround)
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(view.hasFocus());
+}
+
+// Esc and the bar's close button stop a running search at once: an entry appended afterwards that holds the needle
+// is neither selected nor scrolled to.
+TEST_F(LogViewTest, ClosingTheFindBarStopsTheSearchAtOnce)
+{
+    view.AppendEntry(QStringLiteral("获取部门用户：\r\n"), QString(24 << 20, u'x'));
+    view.SetSelection(0, 0);
+    for (bool button : {false, true}) {
+        SCOPED_TRACE(button);
+        QSignalSpy finished(&view, &LogView::FindFinished);
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+        auto* field = view.FindBar()->findChild<QLineEdit*>(QStringLiteral("logFindField"));
+        field->setText(QStringLiteral("needle"));
+        QTest::keyClick(field, Qt::Key_Return);
+        if (button)
+            view.FindBar()->findChild<QAbstractButton*>(QStringLiteral("logFindClose"))->click();
+        else
+            QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(view.FindBar()->isVisible());
+        const int top = view.FirstVisibleLine();
+        view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("{\"needle\":1}"));
+        // More turns of the event loop than the search had slices of the log left.
+        for (int turn = 0; turn < 50; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_EQ(view.SelectionStart(), view.SelectionEnd());
+        EXPECT_EQ(view.SelectionStart(), 0);
+        EXPECT_GE(view.FirstVisibleLine(), top);
+        view.SetSelection(0, 0);
+    }
+}
+
+// A hit is scrolled to where the find bar does not cover it, and the bar then says which hit of how many it is.
+TEST_F(LogViewTest, AHitIsShownClearOfTheFindBarAndCounted)
+{
+    for (int i = 0; i < 200; ++i)
+        view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"entry\":%1}").arg(i == 120 ? -1 : i));
+    view.SetSelection(0, 0);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    LogFindBar* bar = view.FindBar();
+    auto* field = bar->findChild<QLineEdit*>(QStringLiteral("logFindField"));
+    QTest::keyClicks(field, QStringLiteral("\"entry\":-1"));
+    QSignalSpy counted(&view, &LogView::FindCounted);
+    ASSERT_TRUE(Search(Qt::Key_Return));
+    const QRectF hit = view.CharacterRect(view.SelectionStart());
+    EXPECT_GE(hit.top(), bar->geometry().bottom() - view.viewport()->y());
+    EXPECT_LE(hit.bottom(), view.viewport()->height());
+    ASSERT_TRUE(counted.wait(5000) || !counted.isEmpty());
+    EXPECT_EQ(bar->Status(), QStringLiteral("1 of 1"));
+    field->setText(QStringLiteral("entry"));
+    ASSERT_TRUE(Search(Qt::Key_Return));
+    counted.clear();
+    ASSERT_TRUE(counted.wait(5000));
+    // The search goes on after the selection: the hit after entry 120 is the 122nd.
+    EXPECT_EQ(bar->Status(), QStringLiteral("122 of 200"));
+}
+
+// The Menu key and Shift+F10 open the context menu at the caret, each item with its shortcut shown.
+TEST_F(LogViewTest, MenuKeyAndShiftF10OpenTheMenuAtTheCaret)
+{
+    for (int i = 0; i < 20; ++i)
+        view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0,\"entry\":%1}").arg(i));
+    const qsizetype caret = view.Text().lastIndexOf(QLatin1String("entry")) - 3;
+    view.SetSelection(caret, caret);
+    view.setFocus();
+    const QPoint expected = view.viewport()->mapToGlobal(view.CharacterRect(caret).bottomLeft().toPoint());
+    // Under X11 the platform turns the Menu key into a keyboard context menu event for the focused widget, placed
+    // where the widget says its caret is; the offscreen platform has no such key, so that event is sent here.
+    const bool menuKeyByPlatform = QGuiApplication::platformName() == QLatin1String("xcb");
+    for (const bool menuKey : {true, false}) {
+        SCOPED_TRACE(menuKey ? "Menu" : "Shift+F10");
+        QPoint shownAt;
+        QStringList withoutShortcut;
+        bool shown = false;
+        // The menu runs its own event loop; this looks for it at each turn of that loop.
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, &view, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                return;
+            watch.stop();
+            shown = true;
+            shownAt = popup->pos();
+            for (QAction* action : popup->actions()) {
+                if (!action->isSeparator() && action->shortcut().isEmpty())
+                    withoutShortcut.append(action->text());
+            }
+            popup->close();
+        });
+        watch.start();
+        if (!menuKey) {
+            QTest::keyClick(view.window()->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        } else if (menuKeyByPlatform) {
+            QTest::keyClick(view.window()->windowHandle(), Qt::Key_Menu);
+        } else {
+            const QPoint at = view.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, view.mapToGlobal(at));
+            QApplication::sendEvent(&view, &event);
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_LE((shownAt - expected).manhattanLength(), 2);
+        EXPECT_TRUE(withoutShortcut.isEmpty()) << withoutShortcut.join(u',').toStdString();
+    }
+}
+
+// A width change keeps the caret and the first visible character on the top line at once; the lines off screen
+// are laid out later and the scroll bar follows, the top line still the same.
+TEST_F(LogViewTest, AResizeKeepsTheTopLineAndTheCaretWhileTheRestIsLaidOutLater)
+{
+    QString words;
+    while (words.size() < (2 << 20))
+        words += QStringLiteral("{\"userid\":\"manager%1\",\"name\":\"张伟\"}, ").arg(words.size());
+    view.AppendEntry(QStringLiteral("获取部门用户：\r\n"), words);
+    view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("{}"));
+    const qsizetype caret = words.size() / 2;
+    view.SetSelection(caret, caret);
+    const qsizetype first = view.LineStart(view.FirstVisibleLine());
+    for (int width : {500, 200, 360}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 210);
+        EXPECT_TRUE(view.IsLayingOut());
+        auto topHoldsFirst = [&] {
+            const int top = view.FirstVisibleLine();
+            return view.LineStart(top) <= first && first < view.LineStart(top + 1);
+        };
+        EXPECT_TRUE(topHoldsFirst());
+        EXPECT_EQ(view.CursorPosition(), caret);
+        for (int turn = 0; turn < 100000 && view.IsLayingOut(); ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(view.IsLayingOut());
+        EXPECT_TRUE(topHoldsFirst());
+        QScrollBar* bar = view.verticalScrollBar();
+        EXPECT_EQ(bar->value(), view.FirstVisibleLine());
+        EXPECT_EQ(bar->maximum(), view.VisualLineCount() - view.VisibleLineCount());
+    }
+}
+
+// A screen reader's paragraph is the text up to and with its line break, a CR LF being one break, and on a line of
+// megabytes a piece of it around the offset, the pieces following one another.
+TEST_F(LogViewTest, AScreenReaderReadsParagraphsAroundLineBreaksAndInPiecesOfAHugeLine)
+{
+    view.AppendEntry(QStringLiteral("h：\r\n"), QStringLiteral("one\r\ntwo\rthree\n\r\nfour"));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const QStringList paragraphs = {QStringLiteral("h：\r\n"), QStringLiteral("one\r\n"), QStringLiteral("two\r"),
+                                    QStringLiteral("three\n"), QStringLiteral("\r\n"),    QStringLiteral("four\r\n")};
+    int offset = 0;
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        for (int at = offset; at < offset + paragraphs[i].size(); ++at) {
+            SCOPED_TRACE(at);
+            int start = -1, end = -1;
+            EXPECT_EQ(text->textAtOffset(at, QAccessible::ParagraphBoundary, &start, &end), paragraphs[i]);
+            EXPECT_EQ(start, offset);
+            EXPECT_EQ(text->textBeforeOffset(at, QAccessible::ParagraphBoundary, &start, &end),
+                      i > 0 ? paragraphs[i - 1] : QString());
+            EXPECT_EQ(text->textAfterOffset(at, QAccessible::ParagraphBoundary, &start, &end),
+                      i + 1 < paragraphs.size() ? paragraphs[i + 1] : QString());
+            EXPECT_EQ(text->textAtOffset(at, QAccessible::LineBoundary, &start, &end), paragraphs[i]);
+        }
+        offset += paragraphs[i].size();
+    }
+
+    QString huge(64 << 20, u'q');
+    for (qsizetype at = 0; at < huge.size(); at += 1000)
+        huge[at] = u' ';
+    view.AppendEntry(QStringLiteral("h：\r\n"), huge);
+    const int from = static_cast<int>(view.Text().size() - huge.size() - 2);
+    const int mid = from + huge.size() / 2;
+    int start = -1, end = -1;
+    const QString here = text->textAtOffset(mid, QAccessible::ParagraphBoundary, &start, &end);
+    EXPECT_LE(here.size(), 8192);
+    EXPECT_TRUE(start <= mid && mid < end);
+    EXPECT_EQ(here, view.Text().mid(start, end - start));
+    int beforeStart = -1, beforeEnd = -1, afterStart = -1, afterEnd = -1;
+    const QString before = text->textBeforeOffset(mid, QAccessible::ParagraphBoundary, &beforeStart, &beforeEnd);
+    const QString after = text->textAfterOffset(mid, QAccessible::ParagraphBoundary, &afterStart, &afterEnd);
+    EXPECT_EQ(beforeEnd, start);
+    EXPECT_EQ(afterStart, end);
+    EXPECT_LE(before.size(), 8192);
+    EXPECT_LE(after.size(), 8192);
+    EXPECT_EQ(before + here + after, view.Text().mid(beforeStart, afterEnd - beforeStart));
+    for (auto type : {QAccessible::LineBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary})
+        EXPECT_LE(text->textAtOffset(mid, type, &start, &end).size(), 8192) << type;
+}
+
+// Ctrl+plus and Ctrl+minus make the face larger and smaller, Ctrl+0 brings back the face the pane was given.
+TEST_F(LogViewTest, ZoomsItsFaceAndBack)
+{
+    view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    view.setFocus();
+    const qreal size = view.Layout().Font().pointSizeF();
+    const int height = view.Layout().LineHeight();
+    QTest::keyClick(&view, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(view.Layout().Font().pointSizeF(), size + 2);
+    EXPECT_GT(view.Layout().LineHeight(), height);
+    QTest::keyClick(&view, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(view.Layout().Font().pointSizeF(), size + 1);
+    QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(view.Layout().Font().pointSizeF(), size);
+    EXPECT_EQ(view.Layout().LineHeight(), height);
+    EXPECT_EQ(view.font().pointSizeF(), size);
+}
+
+// What the mouse selects becomes the primary selection, where the platform has one.
+TEST_F(LogViewTest, ASelectionByMouseBecomesThePrimarySelection)
+{
+    if (!QApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "no primary selection on this platform";
+    view.AppendEntry(QStringLiteral("a：\r\n"), QStringLiteral("first second"));
+    const qsizetype from = view.Text().indexOf(QLatin1String("second"));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.CharacterRect(from).topLeft().toPoint() + QPoint(0, 2));
+    QTest::mouseMove(view.viewport(), view.CharacterRect(from + 6).topLeft().toPoint() + QPoint(0, 2));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {},
+                        view.CharacterRect(from + 6).topLeft().toPoint() + QPoint(0, 2));
+    QSignalSpy changed(QApplication::clipboard(), &QClipboard::selectionChanged);
+    ASSERT_TRUE(changed.wait(5000) || !changed.isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("second"));
 }
 
 }  // namespace
