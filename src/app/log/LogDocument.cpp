@@ -56,17 +56,43 @@ void LogDocument::Split(qsizetype from)
 // grapheme boundary, so that no cluster or surrogate pair is cut.
 qsizetype LogDocument::CutNear(qsizetype paragraphStart, qsizetype at, qsizetype paragraphEnd) const
 {
-    const qsizetype reach = std::min<qsizetype>(128, blockSize_ / 2);
+    const qsizetype reach = std::min<qsizetype>(48, blockSize_ / 2);
     const qsizetype from = std::max(paragraphStart, at - reach);
-    const qsizetype to = std::min(paragraphEnd, at + 16);
-    const QStringView window = QStringView(text_).mid(from, to - from);
-    for (const auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
-        QTextBoundaryFinder finder(type, window);
-        finder.setPosition(at - from);
-        qsizetype position = finder.isAtBoundary() ? at - from : finder.toPreviousBoundary();
-        if (position > 0)
-            return from + position;
+    const qsizetype to = std::min(paragraphEnd, at + 8);
+    // First the places the line breaking rules always allow, which need no analysis: between two Han ideographs,
+    // and after a space before a Latin letter or digit (unless an opening bracket comes before the spaces).
+    auto ideograph = [](char16_t c) { return c >= 0x4E00 && c <= 0x9FFF; };
+    auto alphanumeric = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+    };
+    const char16_t* text = reinterpret_cast<const char16_t*>(text_.constData());
+    for (qsizetype p = at; p > from + 1; --p) {
+        if (ideograph(text[p - 1]) && ideograph(text[p]))
+            return p;
+        if (text[p - 1] == u' ' && alphanumeric(text[p])) {
+            qsizetype before = p - 1;
+            while (before > from && text[before - 1] == u' ')
+                --before;
+            if (before > from && text[before - 1] >= 0x21 && text[before - 1] < 0x7F && text[before - 1] != u'(' &&
+                text[before - 1] != u'[' && text[before - 1] != u'{')
+                return p;
+        }
     }
+    const QStringView window = QStringView(text_).mid(from, to - from);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, window);
+    lines.setPosition(at - from);
+    const qsizetype line = lines.isAtBoundary() ? at - from : lines.toPreviousBoundary();
+    if (line > 0)
+        return from + line;
+    // Between two printable ASCII characters is always a cluster boundary.
+    auto printable = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; };
+    if (printable(text_[at - 1]) && printable(text_[at]))
+        return at;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, window);
+    clusters.setPosition(at - from);
+    const qsizetype cluster = clusters.isAtBoundary() ? at - from : clusters.toPreviousBoundary();
+    if (cluster > 0)
+        return from + cluster;
     return QChar::isLowSurrogate(text_[at].unicode()) ? at - 1 : at;
 }
 

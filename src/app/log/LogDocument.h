@@ -26,7 +26,7 @@ struct LogBlock {
 
 class LogDocument {
 public:
-    static constexpr qsizetype kDefaultBlockSize = 4096;
+    static constexpr qsizetype kDefaultBlockSize = 2048;
 
     // `blockSize`: the longest piece, in UTF-16 units (small in tests, so that their edges are easy to reach).
     explicit LogDocument(qsizetype blockSize = kDefaultBlockSize);

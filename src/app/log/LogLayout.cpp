@@ -134,11 +134,9 @@ void LogLayout::Record(size_t block, const QTextLayout& layout)
 
 int LogLayout::LineCountOf(size_t block)
 {
-    if (!blocks_[block].laidOut) {
-        QTextLayout layout;
-        LayOut(block, layout);
-        Record(block, layout);
-    }
+    // A piece asked for now is about to be shown, so it is shaped into the cache that painting takes it from.
+    if (!blocks_[block].laidOut)
+        Shaped(block);
     return counts_[block];
 }
 
