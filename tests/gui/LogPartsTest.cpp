@@ -23,7 +23,7 @@ TEST(LogDocumentTest, CutsLongParagraphsOnlyWhereALineMayBreak)
         QString(100, u'q'),
         QStringLiteral("नमस्ते दुनिया สวัสดีชาวโลก مرحبا بالعالم"),
     };
-    LogDocument document(8);
+    LogDocument document(16);
     for (const QString& body : bodies)
         document.Append(QStringLiteral("h：\r\n"), body);
     const QString& text = document.Text();
@@ -33,7 +33,7 @@ TEST(LogDocumentTest, CutsLongParagraphsOnlyWhereALineMayBreak)
         const LogBlock& b = document.Block(block);
         SCOPED_TRACE(block);
         EXPECT_EQ(b.start, expected);
-        EXPECT_LE(b.length, 8 + 16);
+        EXPECT_LE(b.length, 16 + 8);
         EXPECT_EQ(document.BlockText(block).indexOf(u'\n'), -1);
         EXPECT_EQ(document.BlockText(block).indexOf(u'\r'), -1);
         clusters.setPosition(b.start);

@@ -78,21 +78,20 @@ qsizetype LogDocument::CutNear(qsizetype paragraphStart, qsizetype at, qsizetype
                 return p;
         }
     }
-    const QStringView window = QStringView(text_).mid(from, to - from);
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, window);
-    lines.setPosition(at - from);
-    const qsizetype line = lines.isAtBoundary() ? at - from : lines.toPreviousBoundary();
-    if (line > 0)
-        return from + line;
-    // Between two printable ASCII characters is always a cluster boundary.
-    auto printable = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; };
-    if (printable(text_[at - 1]) && printable(text_[at]))
-        return at;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, window);
-    clusters.setPosition(at - from);
-    const qsizetype cluster = clusters.isAtBoundary() ? at - from : clusters.toPreviousBoundary();
-    if (cluster > 0)
-        return from + cluster;
+    // The rules need what comes before the window too: a cluster or a pair of flags can begin there.
+    const qsizetype context = std::max(paragraphStart, from - 32);
+    const QStringView window = QStringView(text_).mid(context, to - context);
+    for (const auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
+        QTextBoundaryFinder finder(type, window);
+        finder.setPosition(at - context);
+        const qsizetype found = finder.isAtBoundary() ? at - context : finder.toPreviousBoundary();
+        if (context + found > from)
+            return context + found;
+        // Between two printable ASCII characters is always a cluster boundary.
+        auto printable = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; };
+        if (type == QTextBoundaryFinder::Line && printable(text_[at - 1]) && printable(text_[at]))
+            return at;
+    }
     return QChar::isLowSurrogate(text_[at].unicode()) ? at - 1 : at;
 }
 
