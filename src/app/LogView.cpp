@@ -2,7 +2,6 @@
 #include "app/LogView.h"
 
 #include "app/JsonTreeModel.h"
-#include "app/JsonWindow.h"
 #include "app/LogFindBar.h"
 #include "app/log/LogAccessible.h"
 
@@ -509,17 +508,10 @@ bool LogView::EntryIsJson(int entry) const
     return known == 1;
 }
 
-JsonWindow* LogView::ViewEntryAsJson(int entry)
+void LogView::ViewEntryAsJson(int entry)
 {
-    if (!EntryIsJson(entry))
-        return nullptr;
-    QString title = document_.EntryHeader(entry).toString().trimmed();
-    if (title.endsWith(u'：') || title.endsWith(u':'))
-        title.chop(1);
-    auto* window = new JsonWindow(tr("%1 — JSON").arg(title), document_.EntryBody(entry).toString(), this->window());
-    window->setFont(font());  // the log's faces, Simplified Chinese among them
-    window->show();
-    return window;
+    if (EntryIsJson(entry))
+        emit JsonRequested(entry);
 }
 
 void LogView::Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity)

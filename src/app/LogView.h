@@ -11,7 +11,6 @@
 
 #include <utility>
 
-class JsonWindow;
 class LogFindBar;
 class QMenu;
 
@@ -75,9 +74,9 @@ public:
     void Zoom(int steps);
     int ZoomSteps() const { return zoom_; }
 
-    // Whether the entry's reply is JSON; and a window that shows it as a tree, or null when it is not JSON.
+    // Whether the entry's reply is JSON; and asks for it to be shown as a tree (JsonRequested) when it is.
     bool EntryIsJson(int entry) const;
-    JsonWindow* ViewEntryAsJson(int entry);
+    void ViewEntryAsJson(int entry);
 
     // Where the caret is, which the platform places a context menu opened by the keyboard at.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -85,6 +84,8 @@ public:
 signals:
     void FindFinished(bool found);
     void FindCounted(qsizetype ordinal, qsizetype total);
+    // The user asked to see the entry's reply, which is JSON, as a tree.
+    void JsonRequested(int entry);
     // The context menu is about to open for `entry` (-1 when none is under it): more actions may join `menu`.
     void ContextMenuAboutToShow(QMenu* menu, int entry);
 

@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 
 #include "app/ExchangeProgress.h"
+#include "app/JsonWindow.h"
 #include "ui_TForm1.h"
 
 #include <QCloseEvent>
@@ -120,6 +121,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     ui_->mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
                                             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                            8));
+    new JsonWindows(ui_->mmLogs);  // an entry's reply as a tree, from the log's menu and Ctrl+J
     FitLabelsToCaptions(*this);
     MakeResizable(*this, *ui_->FormLayout, *ui_->Panel1, *ui_->PageControl1, *ui_->mmLogs);
     // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.

@@ -265,7 +265,7 @@ TEST_F(ScaledWindowTest, TheLogItsFindBarAndTheJsonWindowAreDrawnAtTheScaleOfThe
     EXPECT_TRUE(log->FindBar()->geometry().intersects(log->viewport()->geometry()));
     EXPECT_TRUE(window.grab().toImage().save(QDir(folder).filePath(QStringLiteral("window-6-log-find.png"))));
 
-    JsonWindow* json = log->ViewEntryAsJson(1);
+    JsonWindow* json = log->findChild<JsonWindows*>()->Open(1);
     ASSERT_NE(json, nullptr);
     json->resize(520, 300);
     const QModelIndex userlist = json->Model()->index(3, 0, json->Model()->index(0, 0));
