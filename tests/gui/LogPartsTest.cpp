@@ -64,7 +64,7 @@ TEST_P(LogSearchTest, FindsAndCountsHitsAcrossSliceEdges)
     QString text(64, u'x');
     std::vector<qsizetype> hits;
     for (qsizetype at : {qsizetype{0}, slice - 2, 2 * slice - 1, 3 * slice, qsizetype{60}}) {
-        if (at + 4 <= text.size() && (hits.empty() || at >= hits.back() + 4)) {
+        if (at >= 0 && at + 4 <= text.size() && (hits.empty() || at >= hits.back() + 4)) {
             text.replace(at, 4, QStringLiteral("NaMe"));
             hits.push_back(at);
         }
@@ -85,7 +85,7 @@ TEST_P(LogSearchTest, FindsAndCountsHitsAcrossSliceEdges)
     qsizetype origin = 0;
     for (size_t turn = 0; turn < hits.size() + 1; ++turn) {
         const qsizetype hit = next(true, origin);
-        const size_t index = (turn + 1) % hits.size();
+        const size_t index = turn % hits.size();
         EXPECT_EQ(hit, hits[index]) << turn;
         ASSERT_EQ(counted.size(), 1);
         EXPECT_EQ(counted.first().at(0).value<qsizetype>(), qsizetype(index) + 1);
