@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QLineEdit>
@@ -412,9 +411,8 @@ TEST_F(LogViewTest, MenuKeyAndShiftF10OpenTheMenuAtTheCaret)
     view.SetSelection(caret, caret);
     view.setFocus();
     const QPoint expected = view.viewport()->mapToGlobal(view.CharacterRect(caret).bottomLeft().toPoint());
-    // Under X11 the platform turns the Menu key into a keyboard context menu event for the focused widget, placed
-    // where the widget says its caret is; the offscreen platform has no such key, so that event is sent here.
-    const bool menuKeyByPlatform = QGuiApplication::platformName() == QLatin1String("xcb");
+    // The platform turns the Menu key into a keyboard context menu event for the focused widget (X11 does; QTest's
+    // keys do not pass through it), so that event is sent here, placed at the pane's centre.
     for (const bool menuKey : {true, false}) {
         SCOPED_TRACE(menuKey ? "Menu" : "Shift+F10");
         QPoint shownAt;
@@ -439,10 +437,8 @@ TEST_F(LogViewTest, MenuKeyAndShiftF10OpenTheMenuAtTheCaret)
         watch.start();
         if (!menuKey) {
             QTest::keyClick(view.window()->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
-        } else if (menuKeyByPlatform) {
-            QTest::keyClick(view.window()->windowHandle(), Qt::Key_Menu);
         } else {
-            const QPoint at = view.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            const QPoint at = view.rect().center();
             QContextMenuEvent event(QContextMenuEvent::Keyboard, at, view.mapToGlobal(at));
             QApplication::sendEvent(&view, &event);
         }
