@@ -66,14 +66,15 @@ qsizetype LogDocument::CutNear(qsizetype paragraphStart, qsizetype at, qsizetype
         return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
     };
     const char16_t* text = reinterpret_cast<const char16_t*>(text_.constData());
-    for (qsizetype p = at; p > from + 1; --p) {
+    const qsizetype scanFrom = std::max(paragraphStart, at - std::min<qsizetype>(256, blockSize_ / 2));
+    for (qsizetype p = at; p > scanFrom + 1; --p) {
         if (ideograph(text[p - 1]) && ideograph(text[p]))
             return p;
         if (text[p - 1] == u' ' && alphanumeric(text[p])) {
             qsizetype before = p - 1;
-            while (before > from && text[before - 1] == u' ')
+            while (before > scanFrom && text[before - 1] == u' ')
                 --before;
-            if (before > from && text[before - 1] >= 0x21 && text[before - 1] < 0x7F && text[before - 1] != u'(' &&
+            if (before > scanFrom && text[before - 1] >= 0x21 && text[before - 1] < 0x7F && text[before - 1] != u'(' &&
                 text[before - 1] != u'[' && text[before - 1] != u'{')
                 return p;
         }

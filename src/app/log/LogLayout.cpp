@@ -31,12 +31,12 @@ void LogLayout::SetFormat(const QFont& font, qreal width)
     // Qt's own default tab stop is not set (-1 on Qt 6.4): eight spaces, as terminals and editors have it.
     option_.setTabStopDistance(8 * metrics.horizontalAdvance(QLatin1Char(' ')));
     averageAdvance_ = std::max<qreal>(1, metrics.averageCharWidth());
-    // One height for every line, tall enough for the Latin face and the fallback that draws Han characters.
-    QTextLayout probe(QStringLiteral("Ag\u5F20\uFFFD"), font_);
-    probe.beginLayout();
-    const QTextLine line = probe.createLine();
-    probe.endLayout();
-    lineHeight_ = std::max(1, static_cast<int>(std::ceil(line.height())));
+    // The face's own height until there is text: measuring the fallback faces loads them, which an empty log at
+    // start-up has no need of.
+    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    probed_ = false;
+    if (document_.Size() > 0)
+        ProbeLineHeight();
     shaped_.clear();
     shapedOrder_.clear();
     blocks_.assign(document_.BlockCount(), BlockLines{});
@@ -47,8 +47,24 @@ void LogLayout::SetFormat(const QFont& font, qreal width)
     Rebuild();
 }
 
+// One height for every line, tall enough for the Latin face and the fallback that draws Han characters.
+void LogLayout::ProbeLineHeight()
+{
+    QTextLayout probe(QStringLiteral("Ag\u5F20\uFFFD"), font_);
+    probe.beginLayout();
+    const QTextLine line = probe.createLine();
+    probe.endLayout();
+    lineHeight_ = std::max(1, static_cast<int>(std::ceil(line.height())));
+    probed_ = true;
+    // Shaped pieces were placed for the height before.
+    shaped_.clear();
+    shapedOrder_.clear();
+}
+
 void LogLayout::BlocksChanged(size_t first)
 {
+    if (!probed_ && document_.Size() > 0)
+        ProbeLineHeight();
     first = std::min(first, blocks_.size());
     blocks_.resize(first);
     counts_.resize(first);

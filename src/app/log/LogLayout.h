@@ -70,6 +70,7 @@ private:
         bool laidOut = false;
     };
 
+    void ProbeLineHeight();
     void LayOut(size_t block, QTextLayout& layout) const;
     void Record(size_t block, const QTextLayout& layout);
     int Estimate(size_t block) const;
@@ -83,6 +84,7 @@ private:
     QTextOption option_;
     qreal width_ = 100;
     int lineHeight_ = 1;
+    bool probed_ = false;  // whether lineHeight_ has been measured with the fallback faces
     qreal averageAdvance_ = 8;
 
     std::vector<BlockLines> blocks_;
