@@ -144,6 +144,9 @@ void LogView::LayOutSomeMore()
 void LogView::SyncScrollBar()
 {
     const int page = VisibleLineCount();
+    // No further down than a full page from the end.
+    if (FirstVisibleLine() > VisualLineCount() - page)
+        top_ = layout_.LineAt(std::max(0, VisualLineCount() - page));
     QScrollBar* bar = verticalScrollBar();
     syncing_ = true;
     bar->setPageStep(page);
