@@ -114,24 +114,8 @@ void PairedRow(const std::string& figure, int count, int minimum, std::chrono::s
              ratio.median <= goal);
 }
 
-void LongLine()
-{
-    const std::string bytes = CompactReply(1u << 20);
-    const QString oneLine = QString::fromStdString(bytes);
-    const QString broken = BrokenEvery100Bytes(bytes);
-    std::unique_ptr<Window> window;
-    auto sample = [&](const QString& reply) {
-        window.reset();
-        window = std::make_unique<Window>();
-        return window->AppendAndShow(kHeader, reply);
-    };
-    PairedRow(
-        "a 1 MiB reply on one line: append and show in `mmLogs`, vs the same reply broken every 100 bytes", 15, 5, 40s,
-        1.2, [&] { return sample(oneLine); }, [&] { return sample(broken); });
-}
-
-// One-line replies of `bytes` bytes of UTF-8, each appended to a fresh window, against another of the same size.
-void SameSizeRow(const std::string& figure, double goal, const QString& ours, const QString& reference)
+// Two replies, each appended to a fresh window in turn, the first against the second.
+void FreshWindowRow(const std::string& figure, double goal, const QString& ours, const QString& reference)
 {
     std::unique_ptr<Window> window;
     auto sample = [&](const QString& reply) {
@@ -141,6 +125,13 @@ void SameSizeRow(const std::string& figure, double goal, const QString& ours, co
     };
     PairedRow(
         figure, 15, 5, 40s, goal, [&] { return sample(ours); }, [&] { return sample(reference); });
+}
+
+void LongLine()
+{
+    const std::string bytes = CompactReply(1u << 20);
+    FreshWindowRow("a 1 MiB reply on one line: append and show in `mmLogs`, vs the same reply broken every 100 bytes",
+                   1.2, QString::fromStdString(bytes), BrokenEvery100Bytes(bytes));
 }
 
 // Repeats `piece` up to `bytes` bytes of UTF-8, on one line.
@@ -160,7 +151,7 @@ void DistinctAstral()
     QString astral;
     for (char32_t codePoint = 0x10000; astral.size() < 131068 * 2; ++codePoint)
         astral.append(QString::fromUcs4(&codePoint, 1));
-    SameSizeRow(
+    FreshWindowRow(
         "a 512 KiB reply of 131,068 distinct supplementary code points: append and show in `mmLogs`, vs an "
         "ASCII reply of the same size",
         2, astral, RepeatedTo(QStringLiteral("{\"userid\":\"manager7919\",\"active\":true},"), 512u << 10));
@@ -168,7 +159,7 @@ void DistinctAstral()
 
 void Scripts()
 {
-    SameSizeRow(
+    FreshWindowRow(
         "a 1 MiB one-line reply in Devanagari, Thai, Arabic and Han: append and show in `mmLogs`, vs a Latin "
         "reply of the same size",
         3, RepeatedTo(QStringLiteral("नमस्ते दुनिया, สวัสดีชาวโลก مرحبا بالعالم 研发部张伟获取部门列表 "), 1u << 20),
