@@ -66,10 +66,7 @@ LogFindBar::LogFindBar(LogView* view)
     connect(matchCase_, &QCheckBox::toggled, this, [this] { status_->clear(); });
     connect(previous, &QToolButton::clicked, this, &LogFindBar::FindPrevious);
     connect(next, &QToolButton::clicked, this, &LogFindBar::FindNext);
-    connect(close, &QToolButton::clicked, this, [this] {
-        hide();
-        view_->setFocus(Qt::OtherFocusReason);
-    });
+    connect(close, &QToolButton::clicked, this, &LogFindBar::Close);
     connect(view_, &LogView::FindFinished, this, &LogFindBar::Finished);
     connect(view_, &LogView::FindCounted, this, &LogFindBar::Counted);
     hide();
@@ -104,12 +101,13 @@ void LogFindBar::Counted(qsizetype ordinal, qsizetype total)
     status_->setText(tr("%1 of %2").arg(QLocale().toString(ordinal), QLocale().toString(total)));
 }
 
-void LogFindBar::hideEvent(QHideEvent* event)
+void LogFindBar::Close()
 {
     view_->CancelFind();
     if (status_->text() == tr("Searching…") || status_->text() == tr("Counting…"))
         status_->clear();
-    QFrame::hideEvent(event);
+    hide();
+    view_->setFocus(Qt::OtherFocusReason);
 }
 
 void LogFindBar::keyPressEvent(QKeyEvent* event)
@@ -121,8 +119,7 @@ void LogFindBar::keyPressEvent(QKeyEvent* event)
         Find(!shift);
         return;
     case Qt::Key_Escape:
-        hide();
-        view_->setFocus(Qt::OtherFocusReason);
+        Close();
         return;
     default:
         QFrame::keyPressEvent(event);

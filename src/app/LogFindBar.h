@@ -19,14 +19,15 @@ public:
 
     // Shows the bar with the field focused and its text selected.
     void Open();
+    // Hides the bar (Esc, its close button, the pane's Esc) and stops the search it started with it; the focus goes
+    // back to the pane.
+    void Close();
     void FindNext();
     void FindPrevious();
     QString Status() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // However the bar goes (Esc, its close button, the pane's Esc), the search it started stops with it.
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void Find(bool forward);

@@ -399,7 +399,7 @@ void LogView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Escape:
         if (findBar_ && findBar_->isVisible()) {
-            findBar_->hide();
+            findBar_->Close();
             return;
         }
         break;
