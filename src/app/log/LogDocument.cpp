@@ -52,12 +52,12 @@ void LogDocument::Split(qsizetype from)
     }
 }
 
-// The last place at or before `at` where a line may break, looked for in a short window; failing that the last
-// grapheme boundary, so that no cluster or surrogate pair is cut.
+// The last place at or before `at` where a line may break, looked for up to 256 characters back (wider than a line
+// of any pane, so a run without such a place over that stretch would be broken by the layout anyway); failing that
+// the last grapheme boundary, so that no cluster or surrogate pair is cut.
 qsizetype LogDocument::CutNear(qsizetype paragraphStart, qsizetype at, qsizetype paragraphEnd) const
 {
-    const qsizetype reach = std::min<qsizetype>(48, blockSize_ / 2);
-    const qsizetype from = std::max(paragraphStart, at - reach);
+    const qsizetype from = std::max(paragraphStart, at - std::min<qsizetype>(256, blockSize_ / 2));
     const qsizetype to = std::min(paragraphEnd, at + 8);
     // First the places the line breaking rules always allow, which need no analysis: between two Han ideographs,
     // and after a space before a Latin letter or digit (unless an opening bracket comes before the spaces).
@@ -66,15 +66,14 @@ qsizetype LogDocument::CutNear(qsizetype paragraphStart, qsizetype at, qsizetype
         return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
     };
     const char16_t* text = reinterpret_cast<const char16_t*>(text_.constData());
-    const qsizetype scanFrom = std::max(paragraphStart, at - std::min<qsizetype>(256, blockSize_ / 2));
-    for (qsizetype p = at; p > scanFrom + 1; --p) {
+    for (qsizetype p = at; p > from + 1; --p) {
         if (ideograph(text[p - 1]) && ideograph(text[p]))
             return p;
         if (text[p - 1] == u' ' && alphanumeric(text[p])) {
             qsizetype before = p - 1;
-            while (before > scanFrom && text[before - 1] == u' ')
+            while (before > from && text[before - 1] == u' ')
                 --before;
-            if (before > scanFrom && text[before - 1] >= 0x21 && text[before - 1] < 0x7F && text[before - 1] != u'(' &&
+            if (before > from && text[before - 1] >= 0x21 && text[before - 1] < 0x7F && text[before - 1] != u'(' &&
                 text[before - 1] != u'[' && text[before - 1] != u'{')
                 return p;
         }
