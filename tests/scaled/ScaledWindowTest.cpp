@@ -262,6 +262,7 @@ TEST_F(ScaledWindowTest, TheLogItsFindBarAndTheJsonWindowAreDrawnAtTheScaleOfThe
     field->setText(QStringLiteral("张伟7"));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->SelectedText() == QStringLiteral("张伟7"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->FindBar()->Status() == QStringLiteral("1 of 1"); }));
     EXPECT_TRUE(log->FindBar()->geometry().intersects(log->viewport()->geometry()));
     EXPECT_TRUE(window.grab().toImage().save(QDir(folder).filePath(QStringLiteral("window-6-log-find.png"))));
 
