@@ -13,6 +13,7 @@ packages=(
     locales                             # the test under zh_CN.UTF-8 (generated below)
     clang libclang-rt-14-dev            # the fuzzers: clang only recommends the runtime that holds libFuzzer
     clang-format                        # the test that the sources follow .clang-format
+    clang-tidy                          # the test that the sources pass .clang-tidy
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
