@@ -132,13 +132,13 @@ private:
         case QAccessible::CharBoundary: {
             if (offset >= n)
                 return {n, n};
+            // A surrogate pair is one character, and so is CR LF, from either of its halves.
+            if (text[offset] == u'\n' && offset > 0 && text[offset - 1] == u'\r')
+                return {offset - 1, offset + 1};
             qsizetype e = offset + 1;
-            if (text[offset].isHighSurrogate() && e < n && text[e].isLowSurrogate())
+            if (e < n && ((text[offset].isHighSurrogate() && text[e].isLowSurrogate()) ||
+                          (text[offset] == u'\r' && text[e] == u'\n')))
                 ++e;
-            else if (text[offset] == u'\r' && e < n && text[e] == u'\n')
-                ++e;
-            else if (text[offset] == u'\n' && offset > 0 && text[offset - 1] == u'\r')
-                return {offset - 1, e};
             return {offset, e};
         }
         case QAccessible::LineBoundary:
