@@ -501,7 +501,7 @@ TEST_F(LogViewTest, AScreenReaderReadsParagraphsAroundLineBreaksAndInPiecesOfAHu
                       i + 1 < paragraphs.size() ? paragraphs[i + 1] : QString());
             EXPECT_EQ(text->textAtOffset(at, QAccessible::LineBoundary, &start, &end), paragraphs[i]);
         }
-        offset += paragraphs[i].size();
+        offset += static_cast<int>(paragraphs[i].size());
     }
 
     QString huge(64 << 20, u'q');
@@ -509,7 +509,7 @@ TEST_F(LogViewTest, AScreenReaderReadsParagraphsAroundLineBreaksAndInPiecesOfAHu
         huge[at] = u' ';
     view.AppendEntry(QStringLiteral("h：\r\n"), huge);
     const int from = static_cast<int>(view.Text().size() - huge.size() - 2);
-    const int mid = from + huge.size() / 2;
+    const int mid = from + static_cast<int>(huge.size() / 2);
     int start = -1, end = -1;
     const QString here = text->textAtOffset(mid, QAccessible::ParagraphBoundary, &start, &end);
     EXPECT_LE(here.size(), 8192);
