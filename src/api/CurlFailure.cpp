@@ -83,6 +83,10 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
         return ReplyTooLarge();
     if (faults.lengthRefused)
         return Transport::tr("The server's reply states conflicting or malformed lengths; it was not read");
+    if (faults.foldedHeader)
+        return Transport::tr(
+            "The server's reply continues a header field on a folded line, which is obsolete and "
+            "ambiguous; it was not read");
     if (faults.replyTimedOut)
         return Transport::tr("The server stopped answering: its reply did not end within %1 seconds")
             .arg(endpoint.replyTimeoutSeconds);

@@ -87,6 +87,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         transfer->reply.clear();
     }
     transfer->framing.Line(line);
+    if (transfer->framing.Folded()) {
+        transfer->faults.foldedHeader = true;
+        return 0;
+    }
     if (transfer->framing.LengthRefused()) {
         transfer->faults.lengthRefused = true;
         return 0;  // stops the exchange before any of the body is read
@@ -300,10 +304,12 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     // libcurl reports success for a connection that ended in the header block, and for a body without length or
     // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
-    const bool bodyCut =
-        status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead;
-    if (!transfer.framing.HeaderEnded() || bodyCut)
+    if (!transfer.framing.HeaderEnded())
         throw ExchangeError(Transport::tr("The server closed the connection before its reply was complete."));
+    if (status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead)
+        throw ExchangeError(
+            Transport::tr("The server's reply states no length, and the connection ended without the "
+                          "TLS close_notify, so its end could not be verified; it was not used."));
     char* redirect = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
         location = redirect;

@@ -118,6 +118,10 @@ const std::string kHeaders = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
 constexpr const char* kBroken = "The exchange with the server failed (";
 constexpr const char* kStopped = "The server stopped answering";
 constexpr const char* kCut = "The server closed the connection before its reply was complete";
+constexpr const char* kNoEnd =
+    "The server's reply states no length, and the connection ended without the TLS "
+    "close_notify, so its end could not be verified";
+constexpr const char* kFolded = "The server's reply continues a header field on a folded line";
 constexpr const char* kLengths = "The server's reply states conflicting or malformed lengths; it was not read";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"errcode\":0,\"media_id\":\"@lAD",
                        &PeerConnection::Hangup),
-              kCut},
+              kNoEnd},
+        Fault{"folded Transfer-Encoding, cut by a bare close",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n3f\r\n{\"errcode\":0,\"x\":\"abc\"}",
+                       &PeerConnection::Hangup),
+              kFolded},
+        Fault{"folded Content-Length",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\t2\r\n\r\n{}", &PeerConnection::Close),
+              kFolded},
         Fault{"Content-Length list",
               {},
               SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello world", &PeerConnection::Close),
@@ -223,26 +236,24 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             SendThen(TlsPeer::HttpReply(302, "Found", "", {{"Location", "ftp://localhost/x"}}), &PeerConnection::Close),
             "The server redirected the request to a location that is not HTTPS"},
-        Fault{
-            "reply of 100 MiB with its length",
-            {},
-            [](const RecordedRequest&, PeerConnection& c) {
-                c.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
-                const std::string block(1 << 20, 'x');
-                for (int i = 0; i < 100; ++i)
-                    c.Send(block);
-            },
-            "The server's reply is larger than 64 MiB"},
-        Fault{
-            "reply of 100 MiB without a length",
-            {},
-            [](const RecordedRequest&, PeerConnection& c) {
-                c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-                const std::string block(1 << 20, 'x');
-                for (int i = 0; i < 100; ++i)
-                    c.Send(block);
-            },
-            "The server's reply is larger than 64 MiB"}),
+        Fault{"reply of 100 MiB with its length",
+              {},
+              [](const RecordedRequest&, PeerConnection& c) {
+                  c.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
+                  const std::string block(1 << 20, 'x');
+                  for (int i = 0; i < 100; ++i)
+                      c.Send(block);
+              },
+              "The server's reply is larger than 64 MiB"},
+        Fault{"reply of 100 MiB without a length",
+              {},
+              [](const RecordedRequest&, PeerConnection& c) {
+                  c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                  const std::string block(1 << 20, 'x');
+                  for (int i = 0; i < 100; ++i)
+                      c.Send(block);
+              },
+              "The server's reply is larger than 64 MiB"}),
     [](const ::testing::TestParamInfo<Fault>& row) {
         std::string name;
         for (char ch : std::string(row.param.name))
@@ -277,6 +288,26 @@ TEST(Faults, OddButSoundRepliesAreKeptWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         peer.Reply(Ok(c.body));
+        EXPECT_EQ(HttpGetText(endpoint, url, QString()), c.text);
+    }
+}
+
+TEST(Faults, StatusLinesAreReadAsLibcurlReadsThem)
+{
+    TlsPeer peer;
+    const Endpoint endpoint = PeerEndpoint(peer);
+    const QString url = QString::fromStdString(peer.BaseUrl() + kTarget);
+    const struct {
+        std::string reply;  // sent on a connection kept open
+        QString text;
+    } cases[] = {
+        {"HTTP/1.1  204\r\n\r\n", QString()},
+        {"http/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", QStringLiteral("{}")},
+        {"Http/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", QStringLiteral("{}")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        peer.Handle(SendThenStall(c.reply));
         EXPECT_EQ(HttpGetText(endpoint, url, QString()), c.text);
     }
 }

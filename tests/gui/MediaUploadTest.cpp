@@ -187,7 +187,9 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
     } cases[] = {
         {"status line only", "HTTP/1.1 200 OK\r\n", &PeerConnection::Hangup, cut},
         {"half a body to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"media_id\":\"@half",
-         &PeerConnection::Hangup, cut},
+         &PeerConnection::Hangup,
+         QStringLiteral("The server's reply states no length, and the connection ended without the TLS close_notify, "
+                        "so its end could not be verified; it was not used.")},
         {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\n{\"media_id\":\"x\"}", &PeerConnection::Close,
          QStringLiteral("The server's reply states conflicting or malformed lengths; it was not read")},
     };
