@@ -135,14 +135,20 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
         {ui_->Button12, &TForm1::Button12Click},
     };
     for (const auto& [button, click] : buttons) {
-        connect(button, &QPushButton::clicked, this, click);
+        operationButtons_.push_back(button);
+        connect(button, &QPushButton::clicked, this, [this, button, click] {
+            // A press that began while an operation ran does nothing, however late its click comes.
+            if (!pressedDuringOperation_.remove(button))
+                (this->*click)();
+        });
         // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space.
         button->setAutoDefault(true);
     }
 
-    // A cached token belongs to the keys it was obtained with.
-    connect(ui_->edit_AppKey, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
-    connect(ui_->edit_AppSecret, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
+    // A cached token belongs to the keys it was obtained with: the runner compares them before each use, and an edit
+    // drops it at once.
+    connect(ui_->edit_AppKey, &QLineEdit::textChanged, this, [this] { TokenHolder.Drop(); });
+    connect(ui_->edit_AppSecret, &QLineEdit::textChanged, this, [this] { TokenHolder.Drop(); });
 
     progress_ = std::make_shared<ExchangeProgress>(this);
     endpoint_.monitor = progress_;

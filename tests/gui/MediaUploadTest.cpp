@@ -36,7 +36,7 @@ protected:
         WindowTest::SetUp();
         Type("edit_AppKey", QStringLiteral("key"));
         Type("edit_AppSecret", QStringLiteral("secret"));
-        form->AccessToken = QStringLiteral("T0K");
+        GiveToken(QStringLiteral("T0K"));
         photo = File(QStringLiteral("photo.png"), "\x89PNG\r\n\x1a\n\0\xff"s);
     }
 
@@ -210,7 +210,7 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
     }
 
     // The token request cut off the same way fails in the failure box, before the file dialog, and leaves no token.
-    form->AccessToken.clear();
+    form->TokenHolder.Drop();
     dialogs.shown.clear();
     Type("edmedia_id", QStringLiteral("old"));
     const int dialogsBefore = dialogs.fileDialogsOpened;
@@ -248,7 +248,7 @@ TEST_F(MediaUploadTest, AServerThatBrowsersWouldRefuseIsRefused)
         RecordingDialogs otherDialogs;
         TForm1 window(PeerEndpoint(other), otherDialogs);
         window.show();
-        window.AccessToken = QStringLiteral("T0K");
+        window.TokenHolder.Hold(QStringLiteral("T0K"), {}, {}, std::nullopt);
         auto* mediaId = window.findChild<QLineEdit*>(QStringLiteral("edmedia_id"));
         mediaId->setText(QStringLiteral("old"));
         otherDialogs.fileAnswers.push_back(photo);
@@ -326,7 +326,7 @@ TEST_F(MediaUploadTest, CancellingTheDialogChangesNothing)
         JsonDoc = std::make_shared<JsonDocument>(JsonDocument::parse(R"({"before":1})"));
         const auto docBefore = JsonDoc;
         if (!tokenHeld)
-            form->AccessToken.clear();
+            form->TokenHolder.Drop();
         peer.ClearRequests();
         peer.Reply(Ok(R"({"access_token":"T1"})"));
         for (const Binding& b : kBindings) {
@@ -372,7 +372,7 @@ TEST_F(MediaUploadTest, WithoutATokenTheDialogNeverOpens)
         SCOPED_TRACE(c.shown.back().toStdString());
         dialogs.shown.clear();
         Type("edit_AppKey", QString::fromUtf8(c.appKey));
-        form->AccessToken.clear();
+        form->TokenHolder.Drop();
         peer.Reply(c.tokenReply);
         Press("Button11");
         EXPECT_EQ(dialogs.Texts(), c.shown);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <future>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -140,6 +142,41 @@ TEST_F(WindowTest, NothingStartsAnotherOperationWhileOneRuns)
     peer.ClearRequests();
     Press("Button7");
     EXPECT_EQ(peer.RequestCount(), 1u);
+}
+
+TEST_F(WindowTest, APressBegunDuringAnExchangeDoesNothingWhenItsClickComesAfterTheEnd)
+{
+    WithToken();
+    Press("Button4");
+    std::promise<void> pressed;
+    auto pressedFuture = pressed.get_future().share();
+    peer.Handle([pressedFuture](const RecordedRequest&, PeerConnection& connection) {
+        pressedFuture.wait_for(30s);
+        connection.Send(Ok(R"({"errcode":0})"));
+    });
+    Type("edchatid", QStringLiteral("c"));
+    auto* button7 = Control<QPushButton>("Button7");
+    QTimer::singleShot(0, form.get(), [&] {
+        ASSERT_TRUE(peer.WaitForRequests(1, 30s));
+        // The press begins now and clicks ~100 ms later; the reply is released at once, so the exchange ends first.
+        QAccessible::queryAccessibleInterface(button7)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        pressed.set_value();
+    });
+    peer.ClearRequests();
+    Press("Button4");
+    EXPECT_TRUE(button7->isDown()) << "the exchange outlasted the press; the test shows nothing";
+    QTRY_VERIFY(!button7->isDown());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(peer.RequestCount(), 1u);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // A press begun after the end works.
+    peer.ClearRequests();
+    QAccessible::queryAccessibleInterface(button7)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(peer.RequestCount(), 1u);
+    EXPECT_TRUE(peer.Requests()[0].target.starts_with("/chat/send?")) << peer.Requests()[0].target;
 }
 
 TEST_F(WindowTest, CancelEndsTheExchangeQuietlyAndTheNextPressWorks)

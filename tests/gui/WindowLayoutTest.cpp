@@ -387,7 +387,7 @@ TEST_F(WindowLayoutTest, TypingAKeyDropsTheCachedToken)
 {
     for (const char* name : {"edit_AppKey", "edit_AppSecret"}) {
         SCOPED_TRACE(name);
-        window.AccessToken = QStringLiteral("token-of-the-old-keys");
+        window.TokenHolder.Hold(QStringLiteral("token-of-the-old-keys"), {}, {}, std::nullopt);
         auto* edit = Find<QLineEdit>(name);
         QTest::keyClicks(edit, QStringLiteral("k3y"));
         EXPECT_TRUE(window.AccessToken.isEmpty());
