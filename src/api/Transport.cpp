@@ -105,14 +105,20 @@ int TransferIndex()
     return index;
 }
 
-// libcurl takes a connection closed without TLS close_notify for a clean end; OpenSSL reports the alert here.
-// libcurl sends a close_notify of its own when it closes, so only an alert read counts.
+// The alerts the server sends. libcurl takes a connection closed without TLS close_notify for a clean end, and
+// sends a close_notify of its own when it closes, so only one read counts. A handshake_failure before any suite was
+// agreed answers the client hello: the server has none of the suites offered.
 void OnTlsInfo(const SSL* ssl, int where, int value)
 {
-    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY)
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT)
         return;
-    if (auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex())))
+    auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex()));
+    if (!transfer)
+        return;
+    if ((value & 0xff) == SSL_AD_CLOSE_NOTIFY)
         transfer->closeNotifyRead = true;
+    else if ((value & 0xff) == SSL_AD_HANDSHAKE_FAILURE && !SSL_get_current_cipher(ssl))
+        transfer->faults.noSharedSuite = true;
 }
 
 // Called by libcurl with the TLS context of the transfer's connection, made for it alone, before the handshake.
