@@ -2,9 +2,13 @@
 #include "api/ReplyJson.h"
 
 #include "api/ExchangeError.h"
+#include "api/JsonCheck.h"
 #include "api/Utf8.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -15,16 +19,44 @@ struct ReplyJson {
 
 QString PositionText(const std::string& text, size_t offset)
 {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
+    const size_t end = std::min(offset, text.size());
+    const size_t line = 1 + size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n'));
+    const size_t lastBreak = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+    const size_t column = lastBreak == std::string::npos ? end + 1 : end - lastBreak;
     return ReplyJson::tr("line %1, column %2").arg(line).arg(column);
+}
+
+// The character that starts at `offset`: in quotes when it is printable, else as its code point.
+QString CharacterAt(const std::string& text, size_t offset)
+{
+    const auto lead = static_cast<unsigned char>(text[offset]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const QString character =
+        QString::fromUtf8(text.data() + offset, qsizetype(std::min(length, text.size() - offset)));
+    const char32_t code = character.toUcs4().value(0);
+    if (code < 0x20 || code == 0x7F || !character.at(0).isPrint())
+        return QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+    return u'\'' + character + u'\'';
+}
+
+QString FaultText(const JsonFault& fault, const std::string& text)
+{
+    switch (fault.kind) {
+    case JsonFault::Kind::UnexpectedCharacter:
+        return ReplyJson::tr("unexpected character %1").arg(CharacterAt(text, fault.offset));
+    case JsonFault::Kind::UnexpectedEnd:
+        return ReplyJson::tr("the reply ends inside a value or holds none");
+    case JsonFault::Kind::ControlCharacter:
+        return ReplyJson::tr("control character %1 in a string, which must be escaped")
+            .arg(CharacterAt(text, fault.offset));
+    case JsonFault::Kind::InvalidEscape:
+        return ReplyJson::tr("invalid escape in a string");
+    case JsonFault::Kind::LoneSurrogate:
+        return ReplyJson::tr("a \\u escape holds half a surrogate pair without its other half");
+    case JsonFault::Kind::TextAfterValue:
+        return ReplyJson::tr("more text after the JSON value");
+    }
+    return {};
 }
 
 // The library's message without its "[json.exception.<kind>.<id>] " prefix. It quotes the token it stopped in,
@@ -82,6 +114,12 @@ std::shared_ptr<JsonDocument> ParseReplyJson(const QString& replyText)
     if (const size_t nul = utf8.find('\0'); nul != std::string::npos)
         throw ExchangeError(ReplyJson::tr("The reply is not valid JSON: syntax error at %1: unexpected NUL character")
                                 .arg(PositionText(utf8, nul)));
+    // The library's lexer reads some 40 MB a second, so an unreadable reply of many megabytes would hold the window
+    // for seconds before its box; a first pass finds the fault at about the speed of copying the text. What it lets
+    // through the library reads, and refuses what is left with its own message.
+    if (const std::optional<JsonFault> fault = FirstJsonFault(utf8))
+        throw ExchangeError(ReplyJson::tr("The reply is not valid JSON: syntax error at %1: %2")
+                                .arg(PositionText(utf8, fault->offset), FaultText(*fault, utf8)));
     // The parser itself is iterative, but growing an object moves its members by copying them, and a copy recurses:
     // a member nested 100,000 levels deep takes the stack down. Nothing is ever read that deep, so values below
     // kKeptDepth are checked and passed over instead of kept.

@@ -318,20 +318,50 @@ TEST(Faults, AnUnreadableReplyOfAnySizeIsNamedInAFewWords)
     const struct {
         const char* name;
         std::string reply;
-        QString message;  // the message begins with this and ends with `tail`
-        QString tail;
+        QString message;
     } cases[] = {
         {"unterminated string", "{\"a\":\"" + mebibyte,
-         "The reply is not valid JSON: parse error at line 1, column 1048583: syntax error while parsing value - "
-         "invalid string: missing closing quote; last read: '\u2026",
-         QString(99, u'a') + u'\''},
+         "The reply is not valid JSON: syntax error at line 1, column 1048583: the reply ends inside a value or holds "
+         "none"},
         {"control character after a long string", "[\"" + mebibyte + "\x01\"]",
-         "The reply is not valid JSON: parse error at line 1, column 1048579: syntax error while parsing value - "
-         "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\u2026",
-         QStringLiteral("aaa<U+0001>'")},
+         "The reply is not valid JSON: syntax error at line 1, column 1048579: control character U+0001 in a string, "
+         "which must be escaped"},
+        {"an HTML page", "\n<html>",
+         "The reply is not valid JSON: syntax error at line 2, column 1: unexpected "
+         "character '<'"},
+        {"a Chinese word", "{\"a\":1,\n 错误}",
+         "The reply is not valid JSON: syntax error at line 2, column 2: "
+         "unexpected character '错'"},
+        {"a comma too many", "[1,2,]",
+         "The reply is not valid JSON: syntax error at line 1, column 6: unexpected "
+         "character ']'"},
+        {"a key without quotes", "{a:1}",
+         "The reply is not valid JSON: syntax error at line 1, column 2: unexpected "
+         "character 'a'"},
+        {"a literal cut short", "[tru]",
+         "The reply is not valid JSON: syntax error at line 1, column 5: unexpected "
+         "character ']'"},
+        {"a number without digits", "-",
+         "The reply is not valid JSON: syntax error at line 1, column 2: the reply "
+         "ends inside a value or holds none"},
+        {"a number with a dot only", "[1.]",
+         "The reply is not valid JSON: syntax error at line 1, column 4: "
+         "unexpected character ']'"},
+        {"an escape JSON has not", R"(["\x"])",
+         "The reply is not valid JSON: syntax error at line 1, column 4: "
+         "invalid escape in a string"},
+        {"half a surrogate pair", R"(["a\uD83D"])",
+         "The reply is not valid JSON: syntax error at line 1, column "
+         "4: a \\u escape holds half a surrogate pair without its other half"},
+        {"a second value", "{} {}",
+         "The reply is not valid JSON: syntax error at line 1, column 4: more text after "
+         "the JSON value"},
+        {"white space only", " \r\n\t",
+         "The reply is not valid JSON: syntax error at line 2, column 2: the reply "
+         "ends inside a value or holds none"},
         {"number beyond a double", "[1" + std::string(1 << 20, '0') + "]",
-         "The reply is not valid JSON: number overflow parsing '\u2026",
-         QStringLiteral("0' at line 1, column 1048578")},
+         "The reply is not valid JSON: number overflow parsing '\u2026" + QString(99, u'0') +
+             "' at line 1, column 1048578"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,9 +369,8 @@ TEST(Faults, AnUnreadableReplyOfAnySizeIsNamedInAFewWords)
             ParseReplyJson(QString::fromStdString(c.reply));
             ADD_FAILURE() << "an unreadable reply was accepted";
         } catch (const ExchangeError& e) {
-            EXPECT_TRUE(e.Message().startsWith(c.message)) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().endsWith(c.tail)) << e.Message().toStdString();
-            EXPECT_LT(e.Message().size(), 300);
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_FALSE(JsonDocument::accept(c.reply));
         }
     }
 }

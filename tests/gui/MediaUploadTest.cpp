@@ -154,14 +154,11 @@ TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
         {"404", TlsPeer::HttpReply(404, "Not Found", R"({"media_id":"no"})"), "HTTP/1.1 404 Not Found"},
         {"500 own reason", TlsPeer::HttpReply(500, "Kaputt", "{}"), "HTTP/1.1 500 Kaputt"},
         {"HTML page with 200", Ok("<html><body>Service busy</body></html>"),
-         "The reply is not valid JSON: parse error at line 1, column 1: syntax error while parsing value - invalid "
-         "literal; last read: '<'"},
+         "The reply is not valid JSON: syntax error at line 1, column 1: unexpected character '<'"},
         {"white space only", Ok(" \r\n\t"),
-         "The reply is not valid JSON: parse error at line 2, column 2: syntax error while parsing value - unexpected "
-         "end of input; expected '[', '{', or a literal"},
+         "The reply is not valid JSON: syntax error at line 2, column 2: the reply ends inside a value or holds none"},
         {"JSON and more", Ok(R"({"media_id":"m"} trailing)"),
-         "The reply is not valid JSON: parse error at line 1, column 20: syntax error while parsing value - invalid "
-         "literal; last read: '\"m\"} tra'; expected end of input"},
+         "The reply is not valid JSON: syntax error at line 1, column 18: more text after the JSON value"},
     };
     for (const Binding& b : kBindings) {
         for (const auto& c : cases) {
