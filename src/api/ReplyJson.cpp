@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -19,10 +20,14 @@ struct ReplyJson {
 
 QString PositionText(const std::string& text, size_t offset)
 {
+    // Line by line with memchr: a reply of many megabytes is one line or few.
     const size_t end = std::min(offset, text.size());
-    const size_t line = 1 + size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n'));
-    const size_t lastBreak = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
-    const size_t column = lastBreak == std::string::npos ? end + 1 : end - lastBreak;
+    size_t line = 1, lineStart = 0;
+    while (const void* found = std::memchr(text.data() + lineStart, '\n', end - lineStart)) {
+        lineStart = size_t(static_cast<const char*>(found) - text.data()) + 1;
+        ++line;
+    }
+    const size_t column = end - lineStart + 1;
     return ReplyJson::tr("line %1, column %2").arg(line).arg(column);
 }
 
