@@ -5,6 +5,7 @@
 #include "api/CurrentExchange.h"
 
 #include <QFile>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -171,6 +172,29 @@ TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
             EXPECT_EQ(RequestUrl, UploadUrl());
         }
     }
+}
+
+// The keys change while the file dialog is open, by a route no signal reports: the token of the old keys is not
+// sent with the file.
+TEST_F(MediaUploadTest, KeysChangedInTheFileDialogSendNothing)
+{
+    const Kept kept = Keep(kBindings[0]);
+    dialogs.shown.clear();
+    peer.ClearRequests();
+    dialogs.whileChoosing = [this] {
+        const QSignalBlocker quiet(Control("edit_AppKey"));
+        Type("edit_AppKey", QStringLiteral("another key"));
+    };
+    dialogs.fileAnswers.push_back(photo);
+    Press(kBindings[0].button);
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector{QStringLiteral("The AppKey or AppSecret changed, or the access token ran out, "
+                                         "after the token was obtained; nothing was sent. Press the "
+                                         "button again.")});
+    EXPECT_EQ(peer.RequestCount(), 0u);
+    EXPECT_EQ(Log(), kept.log);
+    EXPECT_EQ(Text(kBindings[0].target), "old");
+    EXPECT_TRUE(form->AccessToken.isEmpty());
 }
 
 TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
