@@ -139,12 +139,7 @@ UploadFile::UploadFile(const QString& path) : path_(path), fd_(OpenRegularFile(p
 
 size_t UploadFile::ReadAt(char* buffer, size_t capacity, std::int64_t offset)
 {
-    if (leaseLetGo_) {
-        // Read again after a redirect: a writer that holds the file open now has had it since the lease went.
-        if (::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) != 0)
-            throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it was opened for writing"));
-        leaseLetGo_ = false;
-    }
+    CheckLease();
     for (;;) {
         const ssize_t got = ::pread(fd_.get(), buffer, capacity, offset);
         if (got < 0 && errno == EINTR)
@@ -159,9 +154,17 @@ size_t UploadFile::ReadAt(char* buffer, size_t capacity, std::int64_t offset)
     }
 }
 
-void UploadFile::CheckLease() const
+void UploadFile::CheckLease()
 {
-    if (leased_ && ::fcntl(fd_.get(), F_GETLEASE) != F_RDLCK)
+    if (!leased_)
+        return;
+    if (leaseLetGo_) {
+        // Read again after a redirect: a writer that holds the file open now has had it since the lease went.
+        if (::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) != 0)
+            throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it was opened for writing"));
+        leaseLetGo_ = false;
+    }
+    if (::fcntl(fd_.get(), F_GETLEASE) != F_RDLCK)
         throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it was opened for writing"));
 }
 
@@ -171,7 +174,7 @@ void UploadFile::LetGoOfLease()
         leaseLetGo_ = true;
 }
 
-void UploadFile::CheckUnchanged() const
+void UploadFile::CheckUnchanged()
 {
     CheckLease();
     char probe;

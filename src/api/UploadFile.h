@@ -39,7 +39,7 @@ public:
 
     // Throws ExchangeError when the file has grown, shrunk or been written to since it was opened, or when anyone
     // has opened it for writing meanwhile (its lease broke).
-    void CheckUnchanged() const;
+    void CheckUnchanged();
 
     // Once every byte has been read and checked: a writer that opens the file from now on need not wait for the
     // server's reply. Should a redirect ask for the file again, the next read takes a lease again, and fails when
@@ -47,7 +47,8 @@ public:
     void LetGoOfLease();
 
 private:
-    void CheckLease() const;
+    // Throws when the lease has broken; takes it again after LetGoOfLease.
+    void CheckLease();
 
     QString path_;
     FileDescriptor fd_;

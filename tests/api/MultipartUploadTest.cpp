@@ -312,13 +312,17 @@ TEST_F(UploadTest, AWriterOpeningTheFileWhileItIsSentFailsTheBody)
         writer.join();
     }
 
-    // Unchanged, it reads to the end, and again after a rewind.
-    const QString path = Write(QStringLiteral("steady.bin"), content);
-    FilePartBody body(QStringLiteral("media"), path, types);
-    const std::string first = ReadAll(body, 0, [] {});
-    body.Rewind();
-    EXPECT_EQ(ReadAll(body, 0, [] {}), first);
-    EXPECT_EQ(std::int64_t(first.size()), body.Size());
+    // Unchanged, it reads to the end, and again after a rewind, which takes the lease again (an empty file too: it
+    // is taken again with no byte to read).
+    for (const std::string& steady : {content, std::string()}) {
+        SCOPED_TRACE(steady.size());
+        const QString path = Write(QStringLiteral("steady.bin"), steady);
+        FilePartBody body(QStringLiteral("media"), path, types);
+        const std::string first = ReadAll(body, 0, [] {});
+        body.Rewind();
+        EXPECT_EQ(ReadAll(body, 0, [] {}), first);
+        EXPECT_EQ(std::int64_t(first.size()), body.Size());
+    }
 }
 
 // Without a lease (a file of another user, or a file system that offers none) the size and modification time tell
