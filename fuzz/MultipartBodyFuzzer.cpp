@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         const bool shrinks = (mode & 1) && !content.empty();
         const bool grows = (mode & 2) && !shrinks;
-        const auto change = [&] {
+        // By value: the writer may finish after this scope, once the body has let go of the file.
+        const auto change = [native, content, shrinks, grows] {
             if (shrinks)
                 FUZZ_REQUIRE(::truncate(native.constData(), off_t(content.size() / 2)) == 0);
             if (grows)

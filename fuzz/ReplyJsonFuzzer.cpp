@@ -60,7 +60,7 @@ bool Read(const std::string& bytes, QString* token = nullptr)
     FUZZ_REQUIRE(accepted == valid);
     // The first pass never refuses what the library accepts, and puts its fault inside the text.
     if (const auto fault = FirstJsonFault(text)) {
-        FUZZ_REQUIRE(!JsonDocument::accept(text));
+        FUZZ_REQUIRE(!valid);
         FUZZ_REQUIRE(fault->offset <= text.size());
     }
     return accepted;
