@@ -58,8 +58,9 @@ bool Read(const std::string& bytes, QString* token = nullptr)
     const std::string text = EncodeUtf8(reply);
     const bool valid = reply.isEmpty() || (text.find('\0') == std::string::npos && JsonDocument::accept(text));
     FUZZ_REQUIRE(accepted == valid);
-    // The first pass never refuses what the library accepts, and puts its fault inside the text.
-    if (const auto fault = FirstJsonFault(text)) {
+    // The first pass never refuses what the library accepts, and puts its fault inside the text. (Empty text is
+    // read as an empty object before any pass.)
+    if (const auto fault = reply.isEmpty() ? std::nullopt : FirstJsonFault(text)) {
         FUZZ_REQUIRE(!valid);
         FUZZ_REQUIRE(fault->offset <= text.size());
     }
