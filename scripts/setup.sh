@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, when any of them is missing.
 # As root directly, otherwise through sudo. Everything else the build needs comes from these packages.
+# Usage: setup.sh [group...]; the group "bench" adds what only scripts/bench.sh needs.
 set -euo pipefail
 
 packages=(
@@ -12,12 +13,23 @@ packages=(
     locales                             # the test under zh_CN.UTF-8 (generated below)
     clang libclang-rt-14-dev            # the fuzzers: clang only recommends the runtime that holds libFuzzer
     clang-format                        # the test that the sources follow .clang-format
+    clang-tidy                          # the test that the sources pass .clang-tidy
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
 )
+for group in "$@"; do
+    case "$group" in
+        # Google Benchmark and the curl program as the upload's reference (the start-up figure under X uses xvfb).
+        bench) packages+=(libbenchmark-dev curl) ;;
+        *)
+            echo "usage: $0 [bench]" >&2
+            exit 2
+            ;;
+    esac
+done
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

@@ -34,7 +34,7 @@ class UploadTest : public ::testing::Test {
 protected:
     QString Write(const QString& name, const std::string& bytes) const
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.data(), qint64(bytes.size()));
