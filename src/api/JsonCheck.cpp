@@ -101,7 +101,7 @@ public:
                     expect = open.back() == '{' ? Expect::Key : Expect::Value;
                     continue;
                 }
-                if (c != (open.back() == '{' ? '}' : ']'))
+                if (c != (open.back() == '{' ? static_cast<unsigned char>('}') : static_cast<unsigned char>(']')))
                     return Fault(JsonFault::Kind::UnexpectedCharacter);
                 open.pop_back();
                 ++at_;
@@ -126,7 +126,7 @@ private:
         if (c == '-' || IsDigit(c))
             return Number();
         for (const std::string_view literal : {"true", "false", "null"}) {
-            if (c != literal.front())
+            if (c != static_cast<unsigned char>(literal.front()))
                 continue;
             for (const char expected : literal) {
                 if (at_ == size_ || bytes_[at_] != static_cast<unsigned char>(expected))

@@ -136,10 +136,10 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     };
     for (const auto& [button, click] : buttons) {
         operationButtons_.push_back(button);
-        connect(button, &QPushButton::clicked, this, [this, button, click] {
+        connect(button, &QPushButton::clicked, this, [this, pressed = button, run = click] {
             // A press that began while an operation ran does nothing, however late its click comes.
-            if (!pressedDuringOperation_.remove(button))
-                (this->*click)();
+            if (!pressedDuringOperation_.remove(pressed))
+                (this->*run)();
         });
         // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space.
         button->setAutoDefault(true);
