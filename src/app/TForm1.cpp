@@ -13,11 +13,15 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -59,12 +63,31 @@ void FitLabelsToCaptions(QWidget& form)
     }
 }
 
+// The height a page needs to show each of its controls whole, with a margin below the lowest. Pages place their
+// controls by hand, so Qt knows of no minimum; a page that lays out its content (the group chats' page control) has
+// one.
+void SetMinimumHeightsOfPages(QTabWidget& pages)
+{
+    constexpr int kMarginBelow = 8;
+    for (int i = 0; i < pages.count(); ++i) {
+        QWidget* page = pages.widget(i);
+        if (page->layout())
+            continue;
+        int bottom = 0;
+        for (QWidget* child : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            bottom = std::max(bottom, child->geometry().bottom() + 1);
+        page->setMinimumHeight(bottom + kMarginBelow);
+    }
+}
+
 // The form stacks the panel, the page control and the log in one column. That column becomes the content of a scroll
-// area, so that on a screen smaller than the form it scrolls instead of being cut off, and a splitter goes between the
-// pages and the log, so that the user can give the log more room. The content never gets smaller than the form's
-// design size, and the log starts at its design height and keeps it (or the height the user dragged it to) while the
-// page control takes up every resize. Widgets move between parents inside one window, which keeps the tab order.
-void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QWidget& pages, QWidget& log)
+// area, so that on a screen too small for it it scrolls instead of being cut off, and a splitter goes between the
+// pages and the log. At the design size the log is as high as the form makes it; every pixel of height beyond that
+// goes to the log, since the pages need no more than their controls. The splitter moves the border either way, down
+// to what the pages' controls need or to a few lines of log; a window too short for both scrolls. Widgets move
+// between parents inside one window, which keeps the tab order.
+void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidget& pages, QTabWidget& innerPages,
+                   QFrame& log)
 {
     const QSize designed = form.size();
     const int logHeight = log.minimumHeight();
@@ -83,20 +106,27 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QWidget& 
     splitter->setObjectName(QStringLiteral("Splitter"));
     splitter->setChildrenCollapsible(false);
 
-    for (QWidget* widget : {&panel, &pages, &log})
+    for (QWidget* widget : std::initializer_list<QWidget*>{&panel, &pages, &log})
         column.removeWidget(widget);
     contentColumn->addWidget(&panel);
     contentColumn->addWidget(splitter);
     splitter->addWidget(&pages);
     splitter->addWidget(&log);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
 
+    // The tabs on the left all stay in view: their bar's full height is part of what the pages need.
+    innerPages.tabBar()->setUsesScrollButtons(false);
+    SetMinimumHeightsOfPages(innerPages);
+    SetMinimumHeightsOfPages(pages);
+    const int pagesNeed = pages.minimumSizeHint().height();
+    const int logNeed = std::min(logHeight, 4 * log.fontMetrics().lineSpacing() + 2 * log.frameWidth());
     const int pagesHeight = designed.height() - panel.height() - splitter->handleWidth() - logHeight;
-    pages.setMinimumHeight(pagesHeight);
+    pages.setMinimumHeight(pagesNeed);
+    log.setMinimumHeight(logNeed);
     log.setMaximumHeight(QWIDGETSIZE_MAX);
     splitter->setSizes({pagesHeight, logHeight});
-    content->setMinimumSize(designed);
+    content->setMinimumSize(designed.width(), panel.height() + pagesNeed + splitter->handleWidth() + logNeed);
     scrollArea->setWidget(content);
     column.addWidget(scrollArea);
 }
@@ -121,7 +151,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
                                             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                            8));
     FitLabelsToCaptions(*this);
-    MakeResizable(*this, *ui_->FormLayout, *ui_->Panel1, *ui_->PageControl1, *ui_->mmLogs);
+    MakeResizable(*this, *ui_->FormLayout, *ui_->Panel1, *ui_->PageControl1, *ui_->PageControl2, *ui_->mmLogs);
     // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
@@ -167,12 +197,34 @@ void TForm1::showEvent(QShowEvent* event)
     if (placed_ || event->spontaneous())
         return;
     placed_ = true;
+    PlaceOnScreen();
+    // A window manager frames the window when it maps it, and Qt learns the frame's size then: by the first expose
+    // the frame is known, and the window is placed again with it.
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        if (!windowHandle()->frameMargins().isNull())
+            PlaceOnScreen();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::PlaceOnScreen()
+{
     const QScreen* shownOn = screen();
     if (!shownOn)
         return;
     // The window with its frame, no larger than the available area and centred in it; what does not fit scrolls.
     const QRect room = shownOn->availableGeometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // At a fractional scale Qt rounds the frame and the window to whole logical pixels, each by less than one.
+    if (!frame.isNull() && devicePixelRatio() != std::floor(devicePixelRatio()))
+        frame += QMargins(1, 1, 1, 1);
     resize(size().boundedTo(room.size().shrunkBy(frame)));
     QRect outer(QPoint(), size().grownBy(frame));
     outer.moveCenter(room.center());

@@ -52,8 +52,9 @@ public:
     void AppendLogEntry(const QString& header, const QString& body);
 
 protected:
-    // The first show places the window inside the available area of its screen.
+    // The first show places the window, its frame included, inside the available area of its screen.
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Closing while an operation runs stops its exchange; the window closes once the operation has ended.
     void closeEvent(QCloseEvent* event) override;
 
@@ -78,6 +79,7 @@ private:
     void ListClockInResults();
 
     ChatSettings ReadChatSettings(ChatPage page) const;
+    void PlaceOnScreen();
 
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;

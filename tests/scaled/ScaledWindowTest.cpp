@@ -130,7 +130,8 @@ protected:
 };
 
 // The window opens wholly inside the available area of the screen it is shown on. Where the form does not fit at
-// this scale, the window is as large as the area allows and its content, at the form's size, scrolls.
+// this scale, the window is as large as the area allows and its content scrolls once the log is down to a few
+// lines.
 TEST_F(ScaledWindowTest, OpensInsideTheAvailableAreaOfEachScreen)
 {
     const QSize designed = window.size();
@@ -156,7 +157,10 @@ TEST_F(ScaledWindowTest, OpensInsideTheAvailableAreaOfEachScreen)
         auto* area = shown.findChild<QScrollArea*>(QStringLiteral("FormScrollArea"));
         ASSERT_NE(area, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return area->widget()->size() == designed || !fits; }));
-        EXPECT_EQ(area->widget()->size().expandedTo(designed), area->widget()->size()) << "content below the form";
+        // The form's content may give up the log's height beyond a few lines before it scrolls, nothing more.
+        const QSize least = area->widget()->minimumSize();
+        EXPECT_EQ(least.width(), designed.width());
+        EXPECT_EQ(area->widget()->size().expandedTo(least), area->widget()->size()) << "content below its least size";
         if (fits) {
             EXPECT_EQ(shown.size(), designed);
             EXPECT_FALSE(area->verticalScrollBar()->isVisible());
@@ -165,8 +169,8 @@ TEST_F(ScaledWindowTest, OpensInsideTheAvailableAreaOfEachScreen)
             EXPECT_EQ(shown.frameGeometry().size(), room.size().boundedTo(designed.grownBy(frame)));
             EXPECT_TRUE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
             // Everything can be reached: the scroll range covers what the viewport does not show.
-            EXPECT_GE(area->viewport()->width() + area->horizontalScrollBar()->maximum(), designed.width());
-            EXPECT_GE(area->viewport()->height() + area->verticalScrollBar()->maximum(), designed.height());
+            EXPECT_GE(area->viewport()->width() + area->horizontalScrollBar()->maximum(), least.width());
+            EXPECT_GE(area->viewport()->height() + area->verticalScrollBar()->maximum(), least.height());
         }
     }
 }
