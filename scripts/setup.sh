@@ -19,6 +19,7 @@ packages=(
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
+    openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view
 )
 for group in "$@"; do
     case "$group" in
