@@ -274,6 +274,10 @@ Waiting for the server… %2</source>
         <source>(calls the open API by hand and keeps nothing)</source>
         <translation>（手动调用开放接口，不保存任何内容）</translation>
     </message>
+    <message>
+        <source>%1: the request reached the server, and its reply was not awaited. The server may have acted on it.</source>
+        <translation>%1：请求已送达服务器，但没有等待它的回复。服务器可能已经执行了该请求。</translation>
+    </message>
 </context>
 <context>
     <name>Transport</name>
