@@ -45,8 +45,8 @@ void TForm1::RunOperation(const std::function<void()>& operation)
         } catch (const ExchangeAbandoned&) {
             // The window is closing: nothing more is shown.
         } catch (const ExchangeCancelled& e) {
-            // The user stopped it and knows: no entry, nothing changed. A request that changes something on the
-            // server and went out whole may have been acted on, with only its reply missing; nothing else shows that.
+            // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been
+            // acted on by the server, with only its reply missing; nothing else would show that.
             if (e.RequestSent() && !changeRequested_.isEmpty())
                 dialogs_.ShowMessage(this, tr("%1: the request reached the server, and its reply was not awaited. The "
                                               "server may have acted on it.")

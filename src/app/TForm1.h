@@ -91,7 +91,7 @@ private:
     UserDialogs& dialogs_;
     std::shared_ptr<ExchangeProgress> progress_;
     bool operationRunning_ = false;
-    QString changeRequested_;  // the caption of the running operation's request when it changes something
+    QString changeRequested_;  // the caption of the running operation's request when it is a POST
     bool closeRequested_ = false;
     bool placed_ = false;
 };
