@@ -4,6 +4,8 @@
 #include "app/ExchangeProgress.h"
 #include "ui_TForm1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFont>
@@ -131,6 +133,15 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidge
     column.addWidget(scrollArea);
 }
 
+// A window that is a plain QWidget is a "filler" to screen readers; the main window is a frame, as a dialog or main
+// window of Qt's would be.
+QAccessibleInterface* AccessibleMainWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
@@ -151,6 +162,13 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
                                             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                            8));
     FitLabelsToCaptions(*this);
+    // What a screen reader says of a field or button, the mouse shows too; the log's own would only cover its text.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (control != ui_->mmLogs && control->toolTip().isEmpty())
+            control->setToolTip(control->accessibleDescription());
+    }
+    static const bool accessibleAsFrame = (QAccessible::installFactory(AccessibleMainWindow), true);
+    Q_UNUSED(accessibleAsFrame);
     MakeResizable(*this, *ui_->FormLayout, *ui_->Panel1, *ui_->PageControl1, *ui_->PageControl2, *ui_->mmLogs);
     // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
