@@ -120,6 +120,7 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidge
     // The tabs on the left all stay in view: their bar's full height is part of what the pages need.
     innerPages.tabBar()->setUsesScrollButtons(false);
     SetMinimumHeightsOfPages(innerPages);
+    innerPages.updateGeometry();  // the page that lays it out forgets the minimum it had
     SetMinimumHeightsOfPages(pages);
     const int pagesNeed = pages.minimumSizeHint().height();
     const int logNeed = std::min(logHeight, 4 * log.fontMetrics().lineSpacing() + 2 * log.frameWidth());

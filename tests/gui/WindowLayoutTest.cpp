@@ -232,16 +232,22 @@ protected:
         }
     }
 
-    // Every control of every page lies wholly inside its page: the pages have the room their controls need.
+    // Every control of the pages shown lies wholly inside its page and every container around it up to the
+    // window's content: the pages have the room their controls need.
     void ExpectControlsWithinTheirPages()
     {
+        QWidget* content = Find<QScrollArea>("FormScrollArea")->widget();
         for (const Control& control : Controls()) {
             QWidget* widget = Find(control.name);
             ASSERT_NE(widget, nullptr);
-            if (!widget->parentWidget()->isVisible())
-                continue;  // a page not shown is laid out when it is
-            EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()))
-                << control.name << " cut off at a page height of " << widget->parentWidget()->height();
+            if (!widget->isVisible())
+                continue;
+            for (QWidget* around = widget->parentWidget(); around && around != content;
+                 around = around->parentWidget()) {
+                EXPECT_TRUE(around->rect().contains(QRect(widget->mapTo(around, QPoint()), widget->size())))
+                    << control.name << " cut off by " << around->objectName().toStdString() << ", " << around->height()
+                    << " high";
+            }
         }
     }
 
