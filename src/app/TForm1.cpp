@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabBar>
@@ -82,19 +84,54 @@ void SetMinimumHeightsOfPages(QTabWidget& pages)
     }
 }
 
-// The form stacks the panel, the page control and the log in one column. That column becomes the content of a scroll
-// area, so that on a screen too small for it it scrolls instead of being cut off, and a splitter goes between the
-// pages and the log. At the design size the log is as high as the form makes it; every pixel of height beyond that
+// The border between the form and the log moves down to what the form's controls need, except where the window is
+// too short for them and a few lines of log: then the form's pane gives way and scrolls, and the log keeps its lines.
+class FormPaneLimit final : public QObject {
+public:
+    FormPaneLimit(QSplitter& splitter, QScrollArea& pane, QWidget& log)
+        : QObject(&splitter), splitter_(splitter), pane_(pane), log_(log)
+    {
+        splitter.installEventFilter(this);
+    }
+
+    // Before the splitter lays out its panes for its new size.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            Update(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+
+    void Update(QSize size)
+    {
+        const QSize form = pane_.widget()->minimumSize();
+        const int bar = size.width() < form.width() ? pane_.horizontalScrollBar()->sizeHint().height() : 0;
+        const int room = size.height() - splitter_.handleWidth() - log_.minimumHeight();
+        pane_.setMinimumHeight(std::max(1, std::min(form.height() + bar, room)));
+    }
+
+private:
+    QSplitter& splitter_;
+    QScrollArea& pane_;
+    QWidget& log_;
+};
+
+// The form stacks the panel, the page control and the log in one column. A splitter goes between the log and the
+// rest, which becomes the content of a scroll area, so that in a window too short for it the form scrolls while the
+// log stays in view. At the design size the log is as high as the form makes it; every pixel of height beyond that
 // goes to the log, since the pages need no more than their controls. The splitter moves the border either way, down
-// to what the pages' controls need or to a few lines of log; a window too short for both scrolls. Widgets move
-// between parents inside one window, which keeps the tab order.
+// to what the pages' controls need or to a few lines of log. Widgets move between parents inside one window, which
+// keeps the tab order.
 void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidget& pages, QTabWidget& innerPages,
                    QFrame& log)
 {
     const QSize designed = form.size();
     const int logHeight = log.minimumHeight();
 
-    auto* scrollArea = new QScrollArea(&form);
+    auto* splitter = new QSplitter(Qt::Vertical, &form);
+    splitter->setObjectName(QStringLiteral("Splitter"));
+    splitter->setChildrenCollapsible(false);
+    auto* scrollArea = new QScrollArea(splitter);
     scrollArea->setObjectName(QStringLiteral("FormScrollArea"));
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setFocusPolicy(Qt::NoFocus);
@@ -104,15 +141,12 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidge
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    auto* splitter = new QSplitter(Qt::Vertical, content);
-    splitter->setObjectName(QStringLiteral("Splitter"));
-    splitter->setChildrenCollapsible(false);
 
     for (QWidget* widget : std::initializer_list<QWidget*>{&panel, &pages, &log})
         column.removeWidget(widget);
     contentColumn->addWidget(&panel);
-    contentColumn->addWidget(splitter);
-    splitter->addWidget(&pages);
+    contentColumn->addWidget(&pages);
+    splitter->addWidget(scrollArea);
     splitter->addWidget(&log);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -124,14 +158,16 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidge
     SetMinimumHeightsOfPages(pages);
     const int pagesNeed = pages.minimumSizeHint().height();
     const int logNeed = std::min(logHeight, 4 * log.fontMetrics().lineSpacing() + 2 * log.frameWidth());
-    const int pagesHeight = designed.height() - panel.height() - splitter->handleWidth() - logHeight;
     pages.setMinimumHeight(pagesNeed);
     log.setMinimumHeight(logNeed);
     log.setMaximumHeight(QWIDGETSIZE_MAX);
-    splitter->setSizes({pagesHeight, logHeight});
-    content->setMinimumSize(designed.width(), panel.height() + pagesNeed + splitter->handleWidth() + logNeed);
+    content->setMinimumSize(designed.width(), panel.height() + pagesNeed);
     scrollArea->setWidget(content);
-    column.addWidget(scrollArea);
+    splitter->setSizes({designed.height() - splitter->handleWidth() - logHeight, logHeight});
+    (new FormPaneLimit(*splitter, *scrollArea, log))->Update(designed);
+    // The window may get smaller than the form and the log's few lines; the form's pane then scrolls.
+    column.setSizeConstraint(QLayout::SetNoConstraint);
+    column.addWidget(splitter);
 }
 
 // A window that is a plain QWidget is a "filler" to screen readers; the main window is a frame, as a dialog or main
@@ -244,10 +280,13 @@ void TForm1::PlaceOnScreen()
     // At a fractional scale Qt rounds the frame and the window to whole logical pixels, each by less than one.
     if (!frame.isNull() && devicePixelRatio() != std::floor(devicePixelRatio()))
         frame += QMargins(1, 1, 1, 1);
-    resize(size().boundedTo(room.size().shrunkBy(frame)));
-    QRect outer(QPoint(), size().grownBy(frame));
+    const QSize inner = size().boundedTo(room.size().shrunkBy(frame));
+    QRect outer(QPoint(), inner.grownBy(frame));
     outer.moveCenter(room.center());
-    move(std::max(outer.left(), room.left()), std::max(outer.top(), room.top()));
+    outer.moveTopLeft(QPoint(std::max(outer.left(), room.left()), std::max(outer.top(), room.top())));
+    // The window's own geometry, not move(): that would add the frame offset Qt has last been told of, which may be
+    // none yet at the first expose.
+    setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), inner));
 }
 
 TForm1::~TForm1()

@@ -85,7 +85,7 @@ TEST_F(DesktopWindowTest, AMaximisedWindowGivesTheRoomToTheLog)
         GTEST_SKIP() << "the screen has no room above the form's height at this scale";
     EXPECT_TRUE(QTest::qWaitFor([&] { return log->height() > 210; })) << log->height();
     EXPECT_EQ(pages->height(), pagesHeight);
-    EXPECT_EQ(log->height(), splitter->height() - pagesHeight - splitter->handleWidth());
+    EXPECT_EQ(log->height(), splitter->height() - 41 - pagesHeight - splitter->handleWidth());
 }
 
 }  // namespace

@@ -469,8 +469,8 @@ TEST_F(WindowLayoutTest, TabVisitsTheShownControlsInTheirOrder)
 
 // At the design size the log is 210 high. Above it the pages keep their height and the log takes every pixel more;
 // below it the log gives way down to a few lines while the pages keep what their controls need; a window shorter
-// still scrolls the form.
-TEST_F(WindowLayoutTest, TheLogTakesTheHeightBeyondTheFormAndAShortWindowScrolls)
+// still scrolls the form, and the log stays in view with its few lines.
+TEST_F(WindowLayoutTest, TheLogTakesTheHeightBeyondTheFormAndAShortWindowScrollsTheForm)
 {
     Find<QTabWidget>("PageControl1")->setCurrentWidget(Find("TabSheet4"));
     Find<QTabWidget>("PageControl2")->setCurrentWidget(Find("TabSheet7"));
@@ -482,27 +482,28 @@ TEST_F(WindowLayoutTest, TheLogTakesTheHeightBeyondTheFormAndAShortWindowScrolls
     QWidget* log = Find("mmLogs");
     const int designedPages = 538 - 41 - splitter->handleWidth() - 210;
     const int fewLines = 3 * log->fontMetrics().lineSpacing();
-    const QSize sizes[] = {{696, 538}, {900, 1000}, {760, 700}, {696, 470}, {560, 300}, {400, 200}, {696, 538}};
+    const QSize sizes[] = {{696, 538}, {900, 1000}, {760, 700}, {696, 470},
+                           {560, 300}, {400, 300},  {400, 200}, {696, 538}};
     for (const QSize& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window.resize(size);
         QWidget* content = area->widget();
         const bool settled = QTest::qWaitFor([&] {
             return (size.height() < 538 || !area->verticalScrollBar()->isVisible()) &&
+                   splitter->geometry() == window.rect() &&
                    content->width() == std::max(area->viewport()->width(), 696) &&
-                   splitter->height() == content->height() - 41 &&
-                   pages->height() + splitter->handleWidth() + log->height() == splitter->height();
+                   area->height() + splitter->handleWidth() + log->height() == size.height();
         });
         ASSERT_TRUE(settled) << content->width() << "x" << content->height();
         EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, content->width(), 41));
-        EXPECT_EQ(log->width(), content->width());
+        EXPECT_EQ(log->geometry(), QRect(0, size.height() - log->height(), size.width(), log->height()));
+        EXPECT_GE(log->height(), fewLines);
         if (size.height() >= 538) {
             EXPECT_FALSE(area->verticalScrollBar()->isVisible());
             EXPECT_EQ(pages->height(), designedPages);
             EXPECT_EQ(log->height(), size.height() - 41 - splitter->handleWidth() - designedPages);
         } else {
             EXPECT_LE(log->height(), 210);
-            EXPECT_GE(log->height(), fewLines);
             // The form scrolls only once the log is down to its few lines.
             if (area->verticalScrollBar()->isVisible()) {
                 EXPECT_EQ(log->height(), log->minimumHeight());
@@ -554,7 +555,7 @@ TEST_F(WindowLayoutTest, TheHandleMovesEitherWayAtTheDesignSize)
     for (const QSize& size : {QSize(1000, 800), QSize(760, 660), QSize(696, 538)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window.resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->height() == size.height() - 41; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->height() == size.height(); }));
         EXPECT_EQ(Find("PageControl1")->height(), pagesHeight);
         EXPECT_EQ(log->height(), size.height() - 41 - pagesHeight - splitter->handleWidth());
     }
