@@ -60,7 +60,7 @@ TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableArea)
 {
     const QRect room = window.screen()->availableGeometry();
     const double scale = window.devicePixelRatio();
-    const QRect roomOnTheServer(QPoint(std::lround(room.x() * scale), std::lround(room.y() * scale)),
+    const QRect roomOnTheServer(QPoint(qRound(room.x() * scale), qRound(room.y() * scale)),
                                 QSize(int(room.width() * scale), int(room.height() * scale)));
     const bool inside = QTest::qWaitFor(
         [&] { return room.contains(window.frameGeometry()) && roomOnTheServer.contains(FrameOnTheServer(window)); });
