@@ -338,6 +338,46 @@ Waiting for the server… %2</source>
         <source>The AppKey or AppSecret changed, or the access token ran out, after the token was obtained; nothing was sent. Press the button again.</source>
         <translation>获取访问令牌之后，AppKey 或 AppSecret 已更改，或令牌已过期；未发送任何内容。请再按一次按钮。</translation>
     </message>
+    <message>
+        <source>%1: the request reached the server, and its reply was not awaited. The server may have acted on it.</source>
+        <translation>%1：请求已送达服务器，但没有等待它的回复。服务器可能已经执行了该请求。</translation>
+    </message>
+    <message>
+        <source>Sends GET /department/list: the departments of the organisation</source>
+        <translation>发送 GET /department/list：组织的部门列表</translation>
+    </message>
+    <message>
+        <source>Sends GET /user/simplelist with the department id: the users of that department</source>
+        <translation>发送 GET /user/simplelist，带部门 id：该部门的用户</translation>
+    </message>
+    <message>
+        <source>Sends POST /chat/create with the name, owner, members and settings of this page</source>
+        <translation>发送 POST /chat/create，带本页的群名称、群主、成员和设置</translation>
+    </message>
+    <message>
+        <source>Sends POST /chat/update with the chat id and the changes on this page</source>
+        <translation>发送 POST /chat/update，带群会话 id 和本页的修改</translation>
+    </message>
+    <message>
+        <source>Sends GET /chat/get with the chat id: the chat&apos;s name, owner and members</source>
+        <translation>发送 GET /chat/get，带群会话 id：该群的名称、群主和成员</translation>
+    </message>
+    <message>
+        <source>Sends POST /chat/send: the text message to the chat</source>
+        <translation>发送 POST /chat/send：向群会话发送文本消息</translation>
+    </message>
+    <message>
+        <source>Sends POST /chat/send: the image of the media id to the chat</source>
+        <translation>发送 POST /chat/send：向群会话发送该 media_id 的图片</translation>
+    </message>
+    <message>
+        <source>Sends POST /attendance/listRecord: the user&apos;s clock-in records over the time span</source>
+        <translation>发送 POST /attendance/listRecord：该用户在时间段内的打卡详情</translation>
+    </message>
+    <message>
+        <source>Sends POST /attendance/list: the user&apos;s clock-in results over the time span</source>
+        <translation>发送 POST /attendance/list：该用户在时间段内的打卡结果</translation>
+    </message>
 </context>
 <context>
     <name>Transport</name>

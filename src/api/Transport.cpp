@@ -61,6 +61,7 @@ using Clock = std::chrono::steady_clock;
 
 // One transfer: a request on a connection of its own, what comes back, and what its callbacks share.
 struct Transfer {
+    CURL* handle = nullptr;
     std::string host;  // what the certificate's subjectAltName must name
     bool hostIsAddress = false;
     RequestBody* body = nullptr;
@@ -188,11 +189,16 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
 {
     auto* transfer = static_cast<Transfer*>(user);
     const auto now = Clock::now();
-    if (!transfer->requestSent && uploaded >= transfer->bodySize) {
+    // The header block counts once it went out (libcurl sends it whole before the body), the body once every byte
+    // of it was handed to the connection.
+    long headerBytes = 0;
+    if (!transfer->requestSent &&
+        curl_easy_getinfo(transfer->handle, CURLINFO_REQUEST_SIZE, &headerBytes) == CURLE_OK && headerBytes > 0 &&
+        uploaded >= transfer->bodySize) {
         transfer->requestSent = true;
         transfer->sentAt = now;
     }
-    if (transfer->monitor && !transfer->monitor->Progress(uploaded, transfer->bodySize)) {
+    if (transfer->monitor && !transfer->monitor->Progress(uploaded, transfer->bodySize, transfer->requestSent)) {
         transfer->faults.cancelled = true;
         return 1;
     }
@@ -286,6 +292,7 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     SetOption(handle, CURLOPT_XFERINFOFUNCTION, GuardedProgress);
     SetOption(handle, CURLOPT_XFERINFODATA, &transfer);
 
+    transfer.handle = handle;
     transfer.body = body;
     transfer.bodySize = body ? body->Size() : 0;
     transfer.replyTimeoutSeconds = endpoint.replyTimeoutSeconds;

@@ -43,13 +43,19 @@ void TForm1::RunOperation(const std::function<void()>& operation)
                 if (button->isDown())
                     pressedDuringOperation_.insert(button);
             }
+            changeRequested_.clear();
         });
         try {
             operation();
         } catch (const ExchangeAbandoned&) {
             // The window is closing: nothing more is shown.
-        } catch (const ExchangeCancelled&) {
-            // The user stopped it and knows: no box, no entry, nothing changed.
+        } catch (const ExchangeCancelled& e) {
+            // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been
+            // acted on by the server, with only its reply missing; nothing else would show that.
+            if (e.RequestSent() && !changeRequested_.isEmpty())
+                dialogs_.ShowMessage(this, tr("%1: the request reached the server, and its reply was not awaited. The "
+                                              "server may have acted on it.")
+                                               .arg(changeRequested_));
         } catch (const ExchangeError& e) {
             dialogs_.ShowFailure(this, FailureBoxText(e.Message()));
         } catch (const std::exception& e) {
@@ -71,6 +77,8 @@ void TForm1::RunRequest(const OperationRequest& request)
         return;
     }
     progress_->SetCaption(request.Caption());
+    if (request.shape != OperationRequest::Shape::Get)
+        changeRequested_ = request.Caption();
     RequestUrl = ApiUrl(request.pathTemplate, request.values);
     QString reply;
     switch (request.shape) {

@@ -236,14 +236,16 @@ void InstallTranslations()
 {
     QCoreApplication* app = QCoreApplication::instance();
     const QLocale locale;
-    // Qt's texts (buttons, menus, the file dialog) come with Qt; Debian ships them in qt6-translations-l10n.
-    auto* qt = new QTranslator(app);
-    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    // The program's own come in Simplified Chinese, for every Chinese locale.
+    // The program's own come in Simplified Chinese, for every Chinese locale. Any other locale gets English
+    // throughout: Qt's texts in a language the program does not speak would mix two languages in one dialog.
     auto* own = new QTranslator(app);
-    if (own->load(locale, QStringLiteral("corvina"), QStringLiteral("_"), QStringLiteral(":/i18n")) ||
-        (locale.language() == QLocale::Chinese && own->load(QStringLiteral(":/i18n/corvina_zh_CN.qm"))))
-        QCoreApplication::installTranslator(own);
+    if (!own->load(locale, QStringLiteral("corvina"), QStringLiteral("_"), QStringLiteral(":/i18n")) &&
+        !(locale.language() == QLocale::Chinese && own->load(QStringLiteral(":/i18n/corvina_zh_CN.qm"))))
+        return;
+    QCoreApplication::installTranslator(own);
+    // Qt's texts (buttons, menus, the file dialog, the command line's usage and errors) in the same language and
+    // script as the program's; Debian ships them in qt6-translations-l10n.
+    auto* qt = new QTranslator(app);
+    if (qt->load(QStringLiteral("qtbase_") + own->language(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
 }

@@ -28,6 +28,7 @@ public:
 // The program writes no file, so it then connects to none; the accessibility bridge stays off.
 void KeepSessionBusFromAutolaunching();
 
-// Texts in the language of the user's locale: Qt's own from Qt's translations, the program's own in Simplified
-// Chinese under a Chinese locale. Needs the application object; its translators live as long as it does.
+// Texts in one language: under a Chinese locale the program's own in Simplified Chinese and Qt's from Qt's
+// translations in the same, under any other English alike. Needs the application object; its translators live as
+// long as it does.
 void InstallTranslations();

@@ -58,8 +58,9 @@ public:
     void AppendLogEntry(const QString& header, const QString& body);
 
 protected:
-    // The first show places the window inside the available area of its screen.
+    // The first show places the window, its frame included, inside the available area of its screen.
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Closing while an operation runs stops its exchange; the window closes once the operation has ended.
     void closeEvent(QCloseEvent* event) override;
 
@@ -85,6 +86,7 @@ private:
 
     ChatSettings ReadChatSettings(ChatPage page) const;
     AppKeys TypedKeys() const;
+    void PlaceOnScreen();
 
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
@@ -99,6 +101,7 @@ private:
     // begins, which can be after the end of the operation that ran when it began.
     QSet<QPushButton*> pressedDuringOperation_;
     bool operationRunning_ = false;
+    QString changeRequested_;  // the caption of the running operation's request when it is a POST
     bool closeRequested_ = false;
     bool placed_ = false;
 };

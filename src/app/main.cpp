@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     // Wayland compositors find the installed launcher and icon of a window by this id.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvina.Corvina"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvina.corvina"));
     QApplication::setWindowIcon(ApplicationIcon());
 
     QtUserDialogs dialogs;
