@@ -20,6 +20,7 @@ packages=(
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
+    openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view
 )
 for group in "$@"; do
     case "$group" in
@@ -48,12 +49,14 @@ if [ ${#missing[@]} -ne 0 ]; then
 fi
 
 # The locales the tests run under; locale-gen builds every one that /etc/locale.gen names.
-if ! locale -a 2>/dev/null | grep -x 'zh_CN.utf8' >/dev/null; then
-    echo "Generating the locale zh_CN.UTF-8" >&2
-    if grep -q '^# *zh_CN.UTF-8 UTF-8' /etc/locale.gen; then
-        "${as_root[@]}" sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
-    else
-        echo 'zh_CN.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+for wanted in zh_CN de_DE; do
+    if ! locale -a 2>/dev/null | grep -x "$wanted.utf8" >/dev/null; then
+        echo "Generating the locale $wanted.UTF-8" >&2
+        if grep -q "^# *$wanted.UTF-8 UTF-8" /etc/locale.gen; then
+            "${as_root[@]}" sed -i "s/^# *$wanted.UTF-8 UTF-8/$wanted.UTF-8 UTF-8/" /etc/locale.gen
+        else
+            echo "$wanted.UTF-8 UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+        fi
+        "${as_root[@]}" locale-gen >/dev/null
     fi
-    "${as_root[@]}" locale-gen >/dev/null
-fi
+done

@@ -54,7 +54,7 @@ protected:
     {
         Type("edit_AppKey", QStringLiteral("key"));
         Type("edit_AppSecret", QStringLiteral("secret"));
-        form->AccessToken = QStringLiteral("T0K");
+        GiveToken(QStringLiteral("T0K"));
         peer.Reply(Ok(reply));
     }
 

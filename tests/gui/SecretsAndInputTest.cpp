@@ -100,7 +100,7 @@ TEST_F(WindowTest, NoSecretIsShownAnywhere)
     for (const auto& outcome : outcomes) {
         for (const char* button : buttons) {
             SCOPED_TRACE(button);
-            form->AccessToken.clear();
+            form->TokenHolder.Drop();
             peer.Script({Answer(Ok(R"({"access_token":")" + kToken + "\"}")), outcome});
             if (std::string_view(button) == "Button9" || std::string_view(button) == "Button11")
                 dialogs.fileAnswers.push_back(image);
@@ -109,7 +109,7 @@ TEST_F(WindowTest, NoSecretIsShownAnywhere)
     }
     // The token exchange itself failing.
     for (const auto& outcome : outcomes) {
-        form->AccessToken.clear();
+        form->TokenHolder.Drop();
         peer.Handle(outcome);
         Press("Button4");
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Records every box the window shows and answers the file dialog from one-shot answers.
@@ -25,6 +26,8 @@ public:
     QString ChooseFile(QWidget*) override
     {
         ++fileDialogsOpened;
+        if (whileChoosing)
+            whileChoosing();
         if (fileAnswers.empty()) {
             ADD_FAILURE() << "the file dialog opened unexpectedly";
             return {};
@@ -45,6 +48,7 @@ public:
     std::vector<Shown> shown;
     std::deque<QString> fileAnswers;  // a path, or empty for Cancel
     int fileDialogsOpened = 0;
+    std::function<void()> whileChoosing;  // runs while the file dialog is open, as the user's other doings would
 };
 
 // For a window that runs no operation: any box or file dialog it shows fails the test.
