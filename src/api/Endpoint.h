@@ -33,6 +33,11 @@ struct Endpoint {
     std::shared_ptr<ExchangeMonitor> monitor;  // none: exchanges simply block the caller
     // Against which a token's announced lifetime runs out; tests move it on instead of waiting.
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
+    // Against which the monitor times a running exchange (when its progress shows, the seconds it counts); steady,
+    // so that a clock set while an exchange runs changes neither. Tests move it on instead of waiting.
+    std::function<std::chrono::steady_clock::time_point()> exchangeClock = [] {
+        return std::chrono::steady_clock::now();
+    };
 
     static Endpoint Production();
 };

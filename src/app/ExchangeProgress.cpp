@@ -4,7 +4,6 @@
 #include "api/ExchangeError.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLocale>
@@ -15,8 +14,9 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
-ExchangeProgress::ExchangeProgress(QWidget* window) : window_(window) {}
+ExchangeProgress::ExchangeProgress(QWidget* window, Clock clock) : window_(window), clock_(std::move(clock)) {}
 
 ExchangeProgress::~ExchangeProgress() = default;
 
@@ -39,10 +39,10 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
     });
 
     QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
+    const auto started = clock_();
     QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] { Update(clock.elapsed()); });
+    connect(&tick, &QTimer::timeout, this,
+            [&] { Update(std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - started).count()); });
     tick.start(100);
     std::thread worker([&] {
         exchange();

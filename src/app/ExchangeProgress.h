@@ -6,19 +6,24 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 class QProgressDialog;
 class QWidget;
 
 // Runs each exchange on a thread of its own while the window keeps repainting under a busy cursor and takes no
-// input. An exchange that lasts (an upload half a second, any other a second) shows a progress dialog whose Cancel
-// stops it. The dialog is not modal: a modal one would keep the window's close from reaching it.
+// input. An exchange that lasts (an upload half a second, any other a second, by `clock`) shows a progress dialog whose
+// Cancel stops it. The dialog is not modal: a modal one would keep the window's close from reaching it.
 class ExchangeProgress final : public QObject, public ExchangeMonitor {
     Q_OBJECT
 
 public:
-    explicit ExchangeProgress(QWidget* window);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `clock` times each exchange; it is read on the window's thread, on a tick of a tenth of a second.
+    ExchangeProgress(QWidget* window, Clock clock);
     ~ExchangeProgress() override;
 
     // Names the next exchange in its dialog: the operation's caption. An exchange run without one is the token
@@ -39,6 +44,7 @@ private:
     void Update(std::int64_t elapsedMs);
 
     QWidget* window_;
+    Clock clock_;
     QString caption_;
     QProgressDialog* dialog_ = nullptr;
     bool abandoned_ = false;

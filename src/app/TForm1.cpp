@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -237,7 +238,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     connect(ui_->edit_AppKey, &QLineEdit::textChanged, this, [this] { TokenHolder.Drop(); });
     connect(ui_->edit_AppSecret, &QLineEdit::textChanged, this, [this] { TokenHolder.Drop(); });
 
-    progress_ = std::make_shared<ExchangeProgress>(this);
+    progress_ = std::make_shared<ExchangeProgress>(this, endpoint_.exchangeClock);
     endpoint_.monitor = progress_;
 
     FormCreate();
@@ -305,8 +306,11 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    ui_->DateTimePicker_Begin->setDateTime(QDateTime::currentDateTime().addDays(-1));
-    ui_->DateTimePicker_End->setDateTime(QDateTime::currentDateTime());
+    // One reading of the clock for both, so that they are exactly one calendar day apart.
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(endpoint_.clock().time_since_epoch()).count());
+    ui_->DateTimePicker_Begin->setDateTime(now.addDays(-1));
+    ui_->DateTimePicker_End->setDateTime(now);
 }
 
 void TForm1::Button4Click()

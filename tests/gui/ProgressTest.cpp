@@ -3,9 +3,9 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -15,41 +15,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A reply that comes only after `delay`, or never when the client goes away first.
-PeerHandler AnswerAfter(std::chrono::milliseconds delay, std::string raw)
+// A reply that comes once the test releases it.
+PeerHandler AnswerOnceReleased(std::shared_future<void> released, std::string raw)
 {
-    return [delay, raw = std::move(raw)](const RecordedRequest&, PeerConnection& c) {
-        if (!c.WaitForClientClose(delay))
-            c.Send(raw);
+    return [released = std::move(released), raw = std::move(raw)](const RecordedRequest&, PeerConnection& c) {
+        released.wait_for(30s);
+        c.Send(raw);
     };
 }
 
-QProgressDialog* ShownProgress()
+// A reply that never comes while the client waits for it.
+PeerHandler NoAnswerBeforeClose()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-// Calls `then` with the progress dialog once it shows, looking every 20 ms for up to 8 s; the timer lives as long as
-// the returned object.
-std::unique_ptr<QTimer> WhenProgressShows(std::function<void(QProgressDialog*)> then)
-{
-    auto timer = std::make_unique<QTimer>();
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer.get(), &QTimer::timeout, [timer = timer.get(), started, then = std::move(then)] {
-        if (QProgressDialog* dialog = ShownProgress()) {
-            timer->stop();
-            then(dialog);
-        } else if (started->elapsed() > 8000) {
-            timer->stop();
-        }
-    });
-    timer->start(20);
-    return timer;
+    return [](const RecordedRequest&, PeerConnection& c) { c.WaitForClientClose(20s); };
 }
 
 // As the user does it: the dialog's own Cancel button, or Esc.
@@ -62,41 +40,45 @@ void ClickCancel(QProgressDialog* dialog)
 
 void PressEscape(QProgressDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }
 
+// The exchange's clock is the test's: the reply is held while the test moves it on past the moments that matter.
 TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
 {
     WithToken();
     Press("Button4");  // the token is held from here on
-    peer.Script({AnswerAfter(1800ms, Ok(R"({"slow":true})")), Answer(Ok("{}"))});
+    std::promise<void> released;
+    peer.Script({AnswerOnceReleased(released.get_future().share(), Ok(R"({"slow":true})")), Answer(Ok("{}"))});
 
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(50);
-    bool busyCursor = false, dialogAtHalf = true, dialogLater = false, noTotal = false;
-    QString title, label;
-    QTimer::singleShot(300ms, [&] {
+    bool ran = false, busyCursor = false, dialogEarly = true, noTotal = false;
+    QString title, label, laterLabel;
+    QTimer::singleShot(0, form.get(), [&] {
+        const auto release = qScopeGuard([&] { released.set_value(); });
+        ASSERT_TRUE(peer.WaitForRequests(1, 30s));
+        ran = true;  // the event loop runs while the exchange waits
         busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
         QTest::mouseClick(Control<QPushButton>("Button4"), Qt::LeftButton);  // swallowed: no second operation
         QTest::keyClicks(Control<QLineEdit>("edit_AppKey"), QStringLiteral("typed"));
-    });
-    QTimer::singleShot(600ms, [&] { dialogAtHalf = ShownProgress() != nullptr; });
-    const auto watch = WhenProgressShows([&](QProgressDialog* dialog) {
-        dialogLater = true;
+        ASSERT_TRUE(MoveExchangeClock(999ms));
+        dialogEarly = ShownProgress() != nullptr;
+        ASSERT_TRUE(MoveExchangeClock(1ms));
+        QProgressDialog* dialog = ShownProgress();
+        ASSERT_NE(dialog, nullptr);
         noTotal = dialog->maximum() == 0;
         title = dialog->windowTitle();
         label = dialog->labelText();
+        ASSERT_TRUE(MoveExchangeClock(1500ms));
+        laterLabel = dialog->labelText();
     });
     peer.ClearRequests();
     Press("Button4");
 
-    EXPECT_GT(ticks, 20);  // the event loop ran throughout
+    EXPECT_TRUE(ran);
     EXPECT_TRUE(busyCursor);
-    EXPECT_FALSE(dialogAtHalf);
-    EXPECT_TRUE(dialogLater);
+    EXPECT_FALSE(dialogEarly);
     EXPECT_TRUE(noTotal);
     // It says which operation waits, and for how long.
     EXPECT_EQ(title, QStringLiteral("获取部门列表"));
     EXPECT_EQ(label, QStringLiteral("获取部门列表\nWaiting for the server… 1 s"));
+    EXPECT_EQ(laterLabel, QStringLiteral("获取部门列表\nWaiting for the server… 2 s"));
     EXPECT_EQ(peer.RequestCount(), 1u);
     EXPECT_EQ(Text("edit_AppKey"), "key");
     EXPECT_EQ(form->AccessToken, "T0K");
@@ -111,21 +93,26 @@ TEST_F(WindowTest, NothingStartsAnotherOperationWhileOneRuns)
     WithToken();
     Press("Button4");  // the token is held from here on
     const QString logBefore = Log();
-    peer.Script({AnswerAfter(1500ms, Ok(R"({"slow":true})")), Answer(Ok("{}"))});
+    std::promise<void> released;
+    peer.Script({AnswerOnceReleased(released.get_future().share(), Ok(R"({"slow":true})")), Answer(Ok("{}"))});
     Type("edchatid", QStringLiteral("c"));
     QLineEdit* appKey = Control<QLineEdit>("edit_AppKey");
+    auto* button7 = Control<QPushButton>("Button7");
     bool contextMenu = true;
-    QTimer::singleShot(300ms, [&] {
+    QTimer::singleShot(0, form.get(), [&] {
+        const auto release = qScopeGuard([&] { released.set_value(); });
+        ASSERT_TRUE(peer.WaitForRequests(1, 30s));
         // What a screen reader's press becomes: a click a moment later, which no input filter sees.
-        QAccessible::queryAccessibleInterface(Control("Button7"))
-            ->actionInterface()
-            ->doAction(QAccessibleActionInterface::pressAction());
+        QAccessible::queryAccessibleInterface(button7)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
         QTest::mouseClick(Control<QPushButton>("Button5"), Qt::LeftButton);
         QTest::keyClick(Control<QPushButton>("Button12"), Qt::Key_Space);
         form->Button10Click();  // as a timer would
         // A right click through the platform window, which makes a context-menu event of its own.
         QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, appKey->mapTo(form.get(), QPoint(5, 5)));
         contextMenu = QApplication::activePopupWidget() != nullptr;
+        // The reply waits until the screen reader's click has come.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !button7->isDown(); }, 8000));
     });
     peer.ClearRequests();
     Press("Button4");
@@ -204,9 +191,9 @@ TEST_F(WindowTest, CancelEndsTheExchangeAndTheNextPressWorks)
         SCOPED_TRACE(c.how);
         dialogs.shown.clear();
         const QString logBefore = Log();
-        peer.Script({AnswerAfter(20s, Ok("{}")), Answer(Ok(R"({"next":true})"))});
+        peer.Script({NoAnswerBeforeClose(), Answer(Ok(R"({"next":true})"))});
         peer.ClearRequests();
-        const auto watch = WhenProgressShows(c.cancel);
+        const auto watch = WhenProgressShows(peer, 1, c.cancel);
         const auto start = std::chrono::steady_clock::now();
         Press(c.button);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
@@ -241,7 +228,7 @@ TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
         ASSERT_TRUE(file.resize(size));
     }
     TlsPeer slow(PeerOptions{.readBody = false});  // never reads the body: the upload stops moving once buffers fill
-    Endpoint endpoint = PeerEndpoint(slow);
+    Endpoint endpoint = WithExchangeClock(PeerEndpoint(slow));
     endpoint.stallTimeoutSeconds = 30;
     RecordingDialogs uploadDialogs;
     TForm1 window(endpoint, uploadDialogs);
@@ -254,9 +241,17 @@ TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
                  [](const RecordedRequest&, PeerConnection& c) { c.WaitForClientClose(30s); }});
     uploadDialogs.fileAnswers.push_back(path);
 
+    bool dialogEarly = true;
     qint64 shownMaximum = -1, shownValue = -1;
     QString label;
-    const auto watch = WhenProgressShows([&](QProgressDialog* dialog) {
+    // Once the upload's request has reached the peer: no dialog before half a second, then one with the bytes.
+    const auto watch = OnceRequested(slow, 2, [&] {
+        ASSERT_TRUE(MoveExchangeClock(499ms));
+        dialogEarly = ShownProgress() != nullptr;
+        ASSERT_TRUE(MoveExchangeClock(1ms));
+        // The next tick that knows the body's size shows it.
+        ASSERT_TRUE(QTest::qWaitFor([] { return ShownProgress() != nullptr; }, 8000));
+        QProgressDialog* dialog = ShownProgress();
         shownMaximum = dialog->maximum();
         shownValue = dialog->value();
         label = dialog->labelText();
@@ -264,13 +259,13 @@ TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button9")), Qt::LeftButton);
 
+    EXPECT_FALSE(dialogEarly);
     EXPECT_GT(shownMaximum, 0);  // the total is known
     EXPECT_GE(shownValue, 0);
     EXPECT_LT(shownValue, shownMaximum);
     EXPECT_TRUE(label.startsWith(QStringLiteral("上传媒体文件\nSending the file: "))) << label.toStdString();
     // The total is the body's, the file and its part header around it.
-    const QRegularExpressionMatch total =
-        QRegularExpression(QStringLiteral(" of ([0-9,]+) bytes, [0-9]+ s$")).match(label);
+    const QRegularExpressionMatch total = QRegularExpression(QStringLiteral(" of ([0-9,]+) bytes, 0 s$")).match(label);
     ASSERT_TRUE(total.hasMatch()) << label.toStdString();
     EXPECT_GT(total.captured(1).remove(u',').toLongLong(), size);
     EXPECT_TRUE(uploadDialogs.shown.empty());
@@ -290,25 +285,23 @@ TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindowWithOrWithoutTheDial
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         dialogs.shown.clear();
-        form = std::make_unique<TForm1>(PeerEndpoint(peer), dialogs);
+        form = std::make_unique<TForm1>(WithExchangeClock(PeerEndpoint(peer)), dialogs);
         form->show();
         WithToken();
-        peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), AnswerAfter(20s, Ok("{}"))});
+        peer.Script({Answer(Ok(R"({"access_token":"T0K"})")), NoAnswerBeforeClose()});
         peer.ClearRequests();
         // Closes through the platform window, as the title bar's close button does, once the operation's own
-        // request has reached the peer and, in the second case, the dialog is up.
+        // request has reached the peer and, where the dialog is to show, a second has passed.
         bool dialogWasUp = false, modal = true;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (peer.RequestCount() >= 2 && QApplication::overrideCursor() && (!c.dialogShown || ShownProgress())) {
-                closer.stop();
-                dialogWasUp = ShownProgress() != nullptr;
-                // Qt drops the window manager's close of a window that a modal one blocks.
-                modal = QGuiApplication::modalWindow() != nullptr;
-                form->windowHandle()->close();
+        const auto closer = OnceRequested(peer, 2, [&] {
+            if (c.dialogShown) {
+                ASSERT_TRUE(MoveExchangeClock(1s));
             }
+            dialogWasUp = ShownProgress() != nullptr;
+            // Qt drops the window manager's close of a window that a modal one blocks.
+            modal = QGuiApplication::modalWindow() != nullptr;
+            form->windowHandle()->close();
         });
-        closer.start(20);
         Type("edchatid", QStringLiteral("c"));
         const auto start = std::chrono::steady_clock::now();
         Press(c.button);

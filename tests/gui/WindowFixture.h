@@ -6,23 +6,90 @@
 #include "app/LogView.h"
 #include "support/PeerEndpoint.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
+
+// The progress dialog of a running exchange, while it shows.
+inline QProgressDialog* ShownProgress()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
 
 // The real window against the local TLS peer.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<TForm1>(PeerEndpoint(peer), dialogs);
+        form = std::make_unique<TForm1>(WithExchangeClock(PeerEndpoint(peer)), dialogs);
         form->show();
+    }
+
+    // The endpoint with an exchange clock that stands still until the test moves it on: no progress dialog shows
+    // by itself, however slow the machine.
+    Endpoint WithExchangeClock(Endpoint endpoint)
+    {
+        endpoint.exchangeClock = [this] {
+            ++exchangeClockReads;
+            return exchangeNow;
+        };
+        return endpoint;
+    }
+
+    // Moves the exchange clock on and returns once the running exchange has read it; false when none did in 8 s.
+    bool MoveExchangeClock(std::chrono::milliseconds by)
+    {
+        exchangeNow += by;
+        const int reads = exchangeClockReads;
+        return QTest::qWaitFor([&] { return exchangeClockReads > reads; }, 8000);
+    }
+
+    // Calls `then` once `at` has received `requests` requests, looking every 20 ms for up to 8 s. The timer lives as
+    // long as the returned object.
+    static std::unique_ptr<QTimer> OnceRequested(const TlsPeer& at, size_t requests, std::function<void()> then)
+    {
+        auto timer = std::make_unique<QTimer>();
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        QObject::connect(timer.get(), &QTimer::timeout,
+                         [&at, requests, timer = timer.get(), started, then = std::move(then)] {
+                             if (at.RequestCount() >= requests) {
+                                 timer->stop();
+                                 then();
+                             } else if (started->elapsed() > 8000) {
+                                 timer->stop();
+                             }
+                         });
+        timer->start(20);
+        return timer;
+    }
+
+    // Once `at` has received `requests` requests, moves the exchange clock on a second and calls `then` with the
+    // progress dialog once it shows.
+    std::unique_ptr<QTimer> WhenProgressShows(const TlsPeer& at, size_t requests,
+                                              std::function<void(QProgressDialog*)> then)
+    {
+        return OnceRequested(at, requests, [this, then = std::move(then)] {
+            exchangeNow += std::chrono::seconds(1);
+            if (QTest::qWaitFor([] { return ShownProgress() != nullptr; }, 8000))
+                then(ShownProgress());
+        });
     }
 
     template <typename T = QWidget>
@@ -83,5 +150,7 @@ protected:
 
     TlsPeer peer;
     RecordingDialogs dialogs;
+    std::chrono::steady_clock::time_point exchangeNow{};
+    int exchangeClockReads = 0;
     std::unique_ptr<TForm1> form;
 };

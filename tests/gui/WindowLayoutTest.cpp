@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -379,27 +380,30 @@ TEST_F(WindowLayoutTest, StartsEmptyOnTheFirstPages)
     EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
-TEST_F(WindowLayoutTest, PickersStartOneCalendarDayApartAtTheSameClockTime)
+// The window reads the clock once: the pickers start one calendar day apart to the millisecond.
+TEST(WindowStart, PickersStartOneCalendarDayApartAtTheClocksTime)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    auto* begin = Find<QDateTimeEdit>("DateTimePicker_Begin");
-    auto* end = Find<QDateTimeEdit>("DateTimePicker_End");
+    using namespace std::chrono_literals;
+    Endpoint endpoint;
+    endpoint.clock = [] { return std::chrono::system_clock::time_point(1'800'000'000'250ms); };
+    NoDialogs dialogs;
+    TForm1 window(endpoint, dialogs);
+    auto* begin = window.findChild<QDateTimeEdit*>(QStringLiteral("DateTimePicker_Begin"));
+    auto* end = window.findChild<QDateTimeEdit*>(QStringLiteral("DateTimePicker_End"));
     ASSERT_TRUE(begin && end);
 
-    // The clock is read once per picker, so the second reading may be a little later.
-    const qint64 drift = begin->dateTime().addDays(1).msecsTo(end->dateTime());
-    EXPECT_GE(drift, 0);
-    EXPECT_LE(drift, 2000);
-    const qint64 age = end->dateTime().msecsTo(now);
-    EXPECT_GE(age, 0);
-    EXPECT_LE(age, 10000);
-
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'250);
+    EXPECT_EQ(end->dateTime(), now);
+    EXPECT_EQ(begin->dateTime(), now.addDays(-1));
+    EXPECT_EQ(begin->date().daysTo(end->date()), 1);
+    EXPECT_EQ(begin->time(), end->time());
     for (QDateTimeEdit* picker : {begin, end}) {
         SCOPED_TRACE(picker->objectName().toStdString());
         EXPECT_EQ(picker->displayFormat(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         EXPECT_TRUE(picker->calendarPopup());
         EXPECT_EQ(picker->text(), picker->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
+    EXPECT_EQ(end->text(), QStringLiteral("2027-01-15 16:00:00"));
 }
 
 TEST_F(WindowLayoutTest, TypingAKeyDropsTheCachedToken)

@@ -122,19 +122,13 @@ TEST_F(WindowTest, TheProgressDialogAndTheTransportSpeakTheLocalesLanguage)
                  }});
     QString label;
     QString cancel;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = form->findChild<QProgressDialog*>();
-        if (!dialog || !dialog->isVisible())
-            return;
-        watch.stop();
+    const auto watch = WhenProgressShows(peer, 2, [&](QProgressDialog* dialog) {
         label = dialog->labelText();
         QPushButton* button = dialog->findChild<QPushButton*>();
         ASSERT_NE(button, nullptr);
         cancel = button->text();
         QTest::mouseClick(button, Qt::LeftButton);
     });
-    watch.start(20);
     Press("Button4");  // a GET: no body to count
     // The operation's caption, then what it waits for and for how long.
     EXPECT_TRUE(
