@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFocusEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -118,6 +119,31 @@ private:
     QWidget& log_;
 };
 
+// Tab and Shift+Tab bring the control they reach into view in the form's pane (its caret, for a box), also when they
+// come from outside the pane, from the log, where the scroll area's own handling of Tab does not see them. A click
+// scrolls nothing: the control would move away under the mouse.
+class KeyboardFocusInView final : public QObject {
+public:
+    explicit KeyboardFocusInView(QScrollArea& pane) : QObject(&pane), pane_(pane)
+    {
+        for (QWidget* control : pane.widget()->findChildren<QWidget*>())
+            control->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                pane_.ensureWidgetVisible(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+private:
+    QScrollArea& pane_;
+};
+
 // The form stacks the panel, the page control and the log in one column. A splitter goes between the log and the
 // rest, which becomes the content of a scroll area, so that in a window too short for it the form scrolls while the
 // log stays in view. At the design size the log is as high as the form makes it; every pixel of height beyond that
@@ -167,6 +193,7 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidge
     scrollArea->setWidget(content);
     splitter->setSizes({designed.height() - splitter->handleWidth() - logHeight, logHeight});
     (new FormPaneLimit(*splitter, *scrollArea, log))->Update(designed);
+    new KeyboardFocusInView(*scrollArea);
     // The window may get smaller than the form and the log's few lines; the form's pane then scrolls.
     column.setSizeConstraint(QLayout::SetNoConstraint);
     column.addWidget(splitter);

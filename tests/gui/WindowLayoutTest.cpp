@@ -1,5 +1,5 @@
-// The window as the user first sees it: every control in its place, empty, in tab order, and the regions that
-// follow a resize. Operations are not run here.
+// The window as the user first sees it: every control of its kind and caption, shown whole and apart from the
+// others, empty, in tab order, and the regions that follow a resize. Operations are not run here.
 #include "TestDialogs.h"
 #include "app/LogView.h"
 #include "app/TForm1.h"
@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleOption>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -28,8 +29,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 // Readable failure messages; internal linkage, so other test sources may print Qt types their own way.
@@ -47,7 +48,6 @@ struct Control {
     const char* name;
     Kind kind;
     const char* parent;
-    QRect geometry;
     QStringList captionOrItems;
     int tabOrder;  // within its parent; -1 for labels, which take no focus
 };
@@ -55,97 +55,87 @@ struct Control {
 const std::vector<Control>& Controls()
 {
     static const std::vector<Control> controls = {
-        {"Label5", Kind::Label, "Panel1", {17, 13, 37, 13}, {"AppKey"}, -1},
-        {"edit_AppKey", Kind::Edit, "Panel1", {60, 10, 125, 21}, {}, 0},
-        {"Label6", Kind::Label, "Panel1", {212, 13, 50, 13}, {"AppSecret"}, -1},
-        {"edit_AppSecret", Kind::Edit, "Panel1", {268, 10, 405, 21}, {}, 1},
+        {"Label5", Kind::Label, "Panel1", {"AppKey"}, -1},
+        {"edit_AppKey", Kind::Edit, "Panel1", {}, 0},
+        {"Label6", Kind::Label, "Panel1", {"AppSecret"}, -1},
+        {"edit_AppSecret", Kind::Edit, "Panel1", {}, 1},
 
-        {"Button4", Kind::Button, "TabSheet1", {28, 20, 114, 25}, {"获取部门列表"}, 0},
-        {"Button5", Kind::Button, "TabSheet1", {556, 20, 113, 25}, {"获取部门用户"}, 1},
-        {"Label3", Kind::Label, "TabSheet1", {299, 25, 70, 13}, {"department_id"}, -1},
-        {"eddepartment_id", Kind::Edit, "TabSheet1", {380, 22, 153, 21}, {}, 2},
+        {"Button4", Kind::Button, "TabSheet1", {"获取部门列表"}, 0},
+        {"Button5", Kind::Button, "TabSheet1", {"获取部门用户"}, 1},
+        {"Label3", Kind::Label, "TabSheet1", {"department_id"}, -1},
+        {"eddepartment_id", Kind::Edit, "TabSheet1", {}, 2},
 
-        {"Label11", Kind::RedLabel, "TabSheet6", {13, 14, 70, 13}, {"name(群名称)"}, -1},
-        {"Edit_name", Kind::Edit, "TabSheet6", {89, 11, 136, 21}, {}, 3},
-        {"Label10", Kind::RedLabel, "TabSheet6", {245, 14, 93, 13}, {"owner(群主userId)"}, -1},
-        {"Edit_owner", Kind::Edit, "TabSheet6", {344, 11, 271, 21}, {}, 2},
-        {"Label8", Kind::RedLabel, "TabSheet6", {13, 41, 110, 13}, {"useridlist(群成员列表)"}, -1},
-        {"Edit_useridlist", Kind::Edit, "TabSheet6", {129, 38, 486, 21}, {}, 1},
-        {"Label9",
-         Kind::Label,
-         "TabSheet6",
-         {13, 68, 313, 13},
-         {"showHistoryType(新成员入群是否可查看最近100条聊天记录)"},
-         -1},
-        {"ComboBox_showHistoryType", Kind::List, "TabSheet6", {332, 65, 77, 21}, {"否", "是"}, 4},
-        {"Label16", Kind::Label, "TabSheet6", {427, 68, 108, 13}, {"searchable(群可搜索)"}, -1},
-        {"ComboBox_searchable", Kind::List, "TabSheet6", {541, 65, 74, 21}, {"不可搜索", "可搜索"}, 5},
-        {"Label17", Kind::Label, "TabSheet6", {13, 95, 126, 13}, {"validationType(入群验证)"}, -1},
-        {"ComboBox_validationType", Kind::List, "TabSheet6", {144, 92, 90, 21}, {"不入群验证", "入群验证"}, 6},
-        {"Label18", Kind::Label, "TabSheet6", {248, 95, 146, 13}, {"mentionAllAuthority(@all权限)"}, -1},
-        {"ComboBox_mentionAllAuthority", Kind::List, "TabSheet6", {402, 92, 114, 21}, {"所有人", "仅群主"}, 7},
-        {"Label19", Kind::Label, "TabSheet6", {14, 121, 125, 13}, {"chatBannedType(群禁言)"}, -1},
-        {"ComboBox_chatBannedType", Kind::List, "TabSheet6", {144, 119, 90, 21}, {"不禁言", "全员禁言"}, 8},
-        {"Label20", Kind::Label, "TabSheet6", {248, 122, 142, 13}, {"managementType(管理类型)"}, -1},
-        {"ComboBox_managementType", Kind::List, "TabSheet6", {402, 119, 114, 21}, {"所有人可管理", "仅群主可管理"}, 9},
-        {"Button3", Kind::Button, "TabSheet6", {541, 106, 74, 25}, {"创建会话"}, 0},
+        {"Label11", Kind::RedLabel, "TabSheet6", {"name(群名称)"}, -1},
+        {"Edit_name", Kind::Edit, "TabSheet6", {}, 3},
+        {"Label10", Kind::RedLabel, "TabSheet6", {"owner(群主userId)"}, -1},
+        {"Edit_owner", Kind::Edit, "TabSheet6", {}, 2},
+        {"Label8", Kind::RedLabel, "TabSheet6", {"useridlist(群成员列表)"}, -1},
+        {"Edit_useridlist", Kind::Edit, "TabSheet6", {}, 1},
+        {"Label9", Kind::Label, "TabSheet6", {"showHistoryType(新成员入群是否可查看最近100条聊天记录)"}, -1},
+        {"ComboBox_showHistoryType", Kind::List, "TabSheet6", {"否", "是"}, 4},
+        {"Label16", Kind::Label, "TabSheet6", {"searchable(群可搜索)"}, -1},
+        {"ComboBox_searchable", Kind::List, "TabSheet6", {"不可搜索", "可搜索"}, 5},
+        {"Label17", Kind::Label, "TabSheet6", {"validationType(入群验证)"}, -1},
+        {"ComboBox_validationType", Kind::List, "TabSheet6", {"不入群验证", "入群验证"}, 6},
+        {"Label18", Kind::Label, "TabSheet6", {"mentionAllAuthority(@all权限)"}, -1},
+        {"ComboBox_mentionAllAuthority", Kind::List, "TabSheet6", {"所有人", "仅群主"}, 7},
+        {"Label19", Kind::Label, "TabSheet6", {"chatBannedType(群禁言)"}, -1},
+        {"ComboBox_chatBannedType", Kind::List, "TabSheet6", {"不禁言", "全员禁言"}, 8},
+        {"Label20", Kind::Label, "TabSheet6", {"managementType(管理类型)"}, -1},
+        {"ComboBox_managementType", Kind::List, "TabSheet6", {"所有人可管理", "仅群主可管理"}, 9},
+        {"Button3", Kind::Button, "TabSheet6", {"创建会话"}, 0},
 
-        {"Label30", Kind::RedLabel, "TabSheet7", {13, 10, 81, 13}, {"chatid(群会话id)"}, -1},
-        {"Edit_chatid2", Kind::Edit, "TabSheet7", {102, 5, 513, 21}, {}, 10},
-        {"Label23", Kind::Label, "TabSheet7", {13, 35, 70, 13}, {"name(群名称)"}, -1},
-        {"Edit_name2", Kind::Edit, "TabSheet7", {89, 32, 136, 21}, {}, 3},
-        {"Label22", Kind::Label, "TabSheet7", {245, 35, 93, 13}, {"owner(群主userId)"}, -1},
-        {"Edit_owner2", Kind::Edit, "TabSheet7", {344, 32, 271, 21}, {}, 2},
-        {"Label21", Kind::Label, "TabSheet7", {13, 62, 146, 13}, {"add_useridlist(添加成员列表)"}, -1},
-        {"Edit_add_useridlist2", Kind::Edit, "TabSheet7", {165, 59, 450, 21}, {}, 1},
-        {"Label31", Kind::Label, "TabSheet7", {13, 92, 142, 13}, {"del_useridlist(删除成员列表)"}, -1},
-        {"Edit_del_useridlist2", Kind::Edit, "TabSheet7", {165, 86, 450, 21}, {}, 11},
-        {"Label32", Kind::Label, "TabSheet7", {13, 118, 99, 13}, {"icon(群头像mediaid)"}, -1},
-        {"Edit_icon2", Kind::Edit, "TabSheet7", {120, 112, 473, 21}, {}, 12},
-        {"Button11", Kind::Button, "TabSheet7", {591, 112, 24, 25}, {"..."}, 13},
-        {"Label24",
-         Kind::Label,
-         "TabSheet7",
-         {13, 143, 313, 13},
-         {"showHistoryType(新成员入群是否可查看最近100条聊天记录)"},
-         -1},
-        {"ComboBox_showHistoryType2", Kind::List, "TabSheet7", {332, 140, 77, 21}, {"否", "是"}, 4},
-        {"Label25", Kind::Label, "TabSheet7", {427, 143, 108, 13}, {"searchable(群可搜索)"}, -1},
-        {"ComboBox_searchable2", Kind::List, "TabSheet7", {541, 140, 74, 21}, {"不可搜索", "可搜索"}, 5},
-        {"Label26", Kind::Label, "TabSheet7", {13, 170, 126, 13}, {"validationType(入群验证)"}, -1},
-        {"ComboBox_validationType2", Kind::List, "TabSheet7", {144, 167, 90, 21}, {"不入群验证", "入群验证"}, 6},
-        {"Label27", Kind::Label, "TabSheet7", {248, 170, 146, 13}, {"mentionAllAuthority(@all权限)"}, -1},
-        {"ComboBox_mentionAllAuthority2", Kind::List, "TabSheet7", {402, 167, 114, 21}, {"所有人", "仅群主"}, 7},
-        {"Label28", Kind::Label, "TabSheet7", {14, 196, 125, 13}, {"chatBannedType(群禁言)"}, -1},
-        {"ComboBox_chatBannedType2", Kind::List, "TabSheet7", {144, 194, 90, 21}, {"不禁言", "全员禁言"}, 8},
-        {"Label29", Kind::Label, "TabSheet7", {248, 197, 142, 13}, {"managementType(管理类型)"}, -1},
-        {"ComboBox_managementType2", Kind::List, "TabSheet7", {402, 194, 114, 21}, {"所有人可管理", "仅群主可管理"}, 9},
-        {"Button10", Kind::Button, "TabSheet7", {541, 181, 74, 25}, {"修改会话"}, 0},
+        {"Label30", Kind::RedLabel, "TabSheet7", {"chatid(群会话id)"}, -1},
+        {"Edit_chatid2", Kind::Edit, "TabSheet7", {}, 10},
+        {"Label23", Kind::Label, "TabSheet7", {"name(群名称)"}, -1},
+        {"Edit_name2", Kind::Edit, "TabSheet7", {}, 3},
+        {"Label22", Kind::Label, "TabSheet7", {"owner(群主userId)"}, -1},
+        {"Edit_owner2", Kind::Edit, "TabSheet7", {}, 2},
+        {"Label21", Kind::Label, "TabSheet7", {"add_useridlist(添加成员列表)"}, -1},
+        {"Edit_add_useridlist2", Kind::Edit, "TabSheet7", {}, 1},
+        {"Label31", Kind::Label, "TabSheet7", {"del_useridlist(删除成员列表)"}, -1},
+        {"Edit_del_useridlist2", Kind::Edit, "TabSheet7", {}, 11},
+        {"Label32", Kind::Label, "TabSheet7", {"icon(群头像mediaid)"}, -1},
+        {"Edit_icon2", Kind::Edit, "TabSheet7", {}, 12},
+        {"Button11", Kind::Button, "TabSheet7", {"..."}, 13},
+        {"Label24", Kind::Label, "TabSheet7", {"showHistoryType(新成员入群是否可查看最近100条聊天记录)"}, -1},
+        {"ComboBox_showHistoryType2", Kind::List, "TabSheet7", {"否", "是"}, 4},
+        {"Label25", Kind::Label, "TabSheet7", {"searchable(群可搜索)"}, -1},
+        {"ComboBox_searchable2", Kind::List, "TabSheet7", {"不可搜索", "可搜索"}, 5},
+        {"Label26", Kind::Label, "TabSheet7", {"validationType(入群验证)"}, -1},
+        {"ComboBox_validationType2", Kind::List, "TabSheet7", {"不入群验证", "入群验证"}, 6},
+        {"Label27", Kind::Label, "TabSheet7", {"mentionAllAuthority(@all权限)"}, -1},
+        {"ComboBox_mentionAllAuthority2", Kind::List, "TabSheet7", {"所有人", "仅群主"}, 7},
+        {"Label28", Kind::Label, "TabSheet7", {"chatBannedType(群禁言)"}, -1},
+        {"ComboBox_chatBannedType2", Kind::List, "TabSheet7", {"不禁言", "全员禁言"}, 8},
+        {"Label29", Kind::Label, "TabSheet7", {"managementType(管理类型)"}, -1},
+        {"ComboBox_managementType2", Kind::List, "TabSheet7", {"所有人可管理", "仅群主可管理"}, 9},
+        {"Button10", Kind::Button, "TabSheet7", {"修改会话"}, 0},
 
-        {"Label33", Kind::RedLabel, "TabSheet8", {15, 15, 81, 13}, {"chatid(群会话id)"}, -1},
-        {"Edit_chatid3", Kind::Edit, "TabSheet8", {104, 10, 433, 21}, {}, 0},
-        {"Button12", Kind::Button, "TabSheet8", {549, 10, 74, 25}, {"获取会话"}, 1},
+        {"Label33", Kind::RedLabel, "TabSheet8", {"chatid(群会话id)"}, -1},
+        {"Edit_chatid3", Kind::Edit, "TabSheet8", {}, 0},
+        {"Button12", Kind::Button, "TabSheet8", {"获取会话"}, 1},
 
-        {"Label12", Kind::Label, "TabSheet3", {13, 15, 29, 13}, {"chatid"}, -1},
-        {"edchatid", Kind::Edit, "TabSheet3", {56, 12, 225, 21}, {}, 0},
-        {"Label13", Kind::Label, "TabSheet3", {307, 15, 19, 13}, {"msg"}, -1},
-        {"edmsg", Kind::Edit, "TabSheet3", {332, 12, 160, 21}, {}, 1},
-        {"Button7", Kind::Button, "TabSheet3", {519, 10, 114, 25}, {"发送群消息(文本)"}, 2},
-        {"Label15", Kind::Label, "TabSheet3", {13, 53, 29, 13}, {"chatid"}, -1},
-        {"edchatid2", Kind::Edit, "TabSheet3", {56, 50, 225, 21}, {}, 5},
-        {"Label14", Kind::Label, "TabSheet3", {284, 53, 42, 13}, {"media_id"}, -1},
-        {"edmedia_id", Kind::Edit, "TabSheet3", {332, 50, 141, 21}, {}, 4},
-        {"Button9", Kind::Button, "TabSheet3", {469, 47, 23, 25}, {"..."}, 6},
-        {"Button8", Kind::Button, "TabSheet3", {519, 48, 114, 25}, {"发送群消息(图片)"}, 3},
+        {"Label12", Kind::Label, "TabSheet3", {"chatid"}, -1},
+        {"edchatid", Kind::Edit, "TabSheet3", {}, 0},
+        {"Label13", Kind::Label, "TabSheet3", {"msg"}, -1},
+        {"edmsg", Kind::Edit, "TabSheet3", {}, 1},
+        {"Button7", Kind::Button, "TabSheet3", {"发送群消息(文本)"}, 2},
+        {"Label15", Kind::Label, "TabSheet3", {"chatid"}, -1},
+        {"edchatid2", Kind::Edit, "TabSheet3", {}, 5},
+        {"Label14", Kind::Label, "TabSheet3", {"media_id"}, -1},
+        {"edmedia_id", Kind::Edit, "TabSheet3", {}, 4},
+        {"Button9", Kind::Button, "TabSheet3", {"..."}, 6},
+        {"Button8", Kind::Button, "TabSheet3", {"发送群消息(图片)"}, 3},
 
-        {"Label2", Kind::Label, "TabSheet2", {13, 15, 48, 13}, {"开始时间"}, -1},
-        {"DateTimePicker_Begin", Kind::Picker, "TabSheet2", {93, 12, 143, 21}, {}, 2},
-        {"Label7", Kind::Label, "TabSheet2", {287, 15, 48, 13}, {"结束时间"}, -1},
-        {"DateTimePicker_End", Kind::Picker, "TabSheet2", {359, 12, 140, 21}, {}, 3},
-        {"Label4", Kind::Label, "TabSheet2", {13, 46, 31, 13}, {"userId"}, -1},
-        {"edUserID", Kind::Edit, "TabSheet2", {56, 43, 180, 21}, {}, 4},
-        {"Button6", Kind::Button, "TabSheet2", {287, 39, 97, 25}, {"获取打卡详情"}, 0},
-        {"Button2", Kind::Button, "TabSheet2", {396, 39, 103, 25}, {"获取打卡结果"}, 1},
+        {"Label2", Kind::Label, "TabSheet2", {"开始时间"}, -1},
+        {"DateTimePicker_Begin", Kind::Picker, "TabSheet2", {}, 2},
+        {"Label7", Kind::Label, "TabSheet2", {"结束时间"}, -1},
+        {"DateTimePicker_End", Kind::Picker, "TabSheet2", {}, 3},
+        {"Label4", Kind::Label, "TabSheet2", {"userId"}, -1},
+        {"edUserID", Kind::Edit, "TabSheet2", {}, 4},
+        {"Button6", Kind::Button, "TabSheet2", {"获取打卡详情"}, 0},
+        {"Button2", Kind::Button, "TabSheet2", {"获取打卡结果"}, 1},
     };
     return controls;
 }
@@ -166,40 +156,71 @@ QStringList TabChainOf(const char* parent)
     return names;
 }
 
-bool IsLabel(const Control& control) { return control.kind == Kind::Label || control.kind == Kind::RedLabel; }
-
-// A label may be larger than its box in the form where the face in use draws its caption wider or taller than
-// Tahoma does: it grows to the right and evenly up and down, never clips its caption and never runs under the
-// control it names.
-void ExpectInPlace(QWidget* widget, const Control& control)
+// The width and height that `text` takes in `font`, laid out by Qt's text engine.
+QSizeF TextSize(const QString& text, const QFont& font)
 {
-    SCOPED_TRACE(control.name);
-    const QRect actual = widget->geometry();
-    if (!IsLabel(control)) {
-        EXPECT_EQ(actual, control.geometry);
-        return;
-    }
-    const QRect& form = control.geometry;
-    EXPECT_EQ(actual.left(), form.left());
-    EXPECT_GE(actual.width(), form.width());
-    EXPECT_GE(actual.height(), form.height());
-    EXPECT_LE(std::abs((actual.top() + actual.bottom()) - (form.top() + form.bottom())), 1) << "moved off its row";
-
-    auto* label = qobject_cast<QLabel*>(widget);
-    ASSERT_NE(label, nullptr);
-    QTextLayout caption(label->text(), label->font());
-    caption.beginLayout();
-    const QTextLine line = caption.createLine();
-    caption.endLayout();
-    EXPECT_GE(actual.width(), std::ceil(line.naturalTextWidth())) << "caption clipped";
-    EXPECT_GE(actual.height(), std::ceil(line.height())) << "caption clipped";
-
-    ASSERT_NE(label->buddy(), nullptr);
-    const QRect named = label->buddy()->geometry();
-    if (named.top() < actual.bottom() && actual.top() < named.bottom() && named.left() > form.left()) {
-        EXPECT_LE(actual.right(), named.left()) << "runs under " << label->buddy()->objectName().toStdString();
-    }
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return {line.naturalTextWidth(), line.height()};
 }
+
+bool Fits(const QString& text, const QFont& font, QSize room)
+{
+    const QSizeF needed = TextSize(text, font);
+    return std::ceil(needed.width()) <= room.width() && std::ceil(needed.height()) <= room.height();
+}
+
+// Where a control shows what it says, in its own coordinates: a label's or button's caption, the text of an edit
+// box, the item of a list or the value of a picker.
+QRect TextArea(QWidget* widget)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        return list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    }
+    if (auto* picker = qobject_cast<QDateTimeEdit*>(widget)) {
+        // The field inside the picker; its text starts two pixels in from each side.
+        auto* field = picker->findChild<QLineEdit*>();
+        return field ? QRect(field->mapTo(picker, QPoint()), field->size()).adjusted(2, 0, -2, 0) : QRect();
+    }
+    return widget->contentsRect();
+}
+
+// Every text the control shows: its caption, each item of a list, the value of a picker.
+QStringList ShownTexts(QWidget* widget)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return {label->text()};
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        return {button->text()};
+    if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items.append(list->itemText(i));
+        return items;
+    }
+    if (auto* picker = qobject_cast<QDateTimeEdit*>(widget))
+        return {picker->text()};
+    return {};
+}
+
+QRect RectIn(QWidget* widget, QWidget* page) { return QRect(widget->mapTo(page, QPoint()), widget->size()); }
+
+bool RowsMeet(const QRect& a, const QRect& b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); }
 
 QString AccessibleName(QWidget* widget)
 {
@@ -223,13 +244,47 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    // Where each control stands, whatever the window's size.
-    void ExpectControlsInPlace()
+    // What a user needs of the page shown: every text of each control shown whole, no control over another, and
+    // each label before the control it names, on its row, with nothing between them.
+    void ExpectReadable(const char* page)
     {
+        SCOPED_TRACE(page);
+        QWidget* sheet = Find(page);
+        ASSERT_NE(sheet, nullptr);
+        std::vector<QWidget*> controls;
         for (const Control& control : Controls()) {
-            QWidget* widget = Find(control.name);
-            ASSERT_NE(widget, nullptr);
-            ExpectInPlace(widget, control);
+            if (qstrcmp(control.parent, page) == 0)
+                controls.push_back(Find(control.name));
+        }
+        for (QWidget* widget : controls) {
+            SCOPED_TRACE(widget->objectName().toStdString());
+            const QRect text = TextArea(widget);
+            for (const QString& shown : ShownTexts(widget))
+                EXPECT_TRUE(Fits(shown, widget->font(), text.size())) << "cut off: " << shown.toStdString();
+            if (qobject_cast<QLineEdit*>(widget)) {
+                EXPECT_GE(text.height(), std::ceil(TextSize(QStringLiteral("Xg群"), widget->font()).height()));
+            }
+
+            for (QWidget* other : controls) {
+                EXPECT_FALSE(other != widget && RectIn(widget, sheet).intersects(RectIn(other, sheet)))
+                    << "overlaps " << other->objectName().toStdString();
+            }
+
+            auto* label = qobject_cast<QLabel*>(widget);
+            if (!label)
+                continue;
+            ASSERT_NE(label->buddy(), nullptr);
+            const QRect caption = RectIn(label, sheet), named = RectIn(label->buddy(), sheet);
+            EXPECT_TRUE(RowsMeet(caption, named)) << "not on the row of " << label->buddy()->objectName().toStdString();
+            EXPECT_LE(caption.right(), named.left()) << "after " << label->buddy()->objectName().toStdString();
+            for (QWidget* other : controls) {
+                const QRect between = RectIn(other, sheet);
+                EXPECT_FALSE(other != label && other != label->buddy() && RowsMeet(between, caption) &&
+                             RowsMeet(between, named) && between.left() >= caption.right() &&
+                             between.right() <= named.left())
+                    << other->objectName().toStdString() << " stands between the label and "
+                    << label->buddy()->objectName().toStdString();
+            }
         }
     }
 
@@ -256,7 +311,7 @@ protected:
     TForm1 window{Endpoint{}, dialogs};
 };
 
-TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceCaptionAndAccessibleName)
+TEST_F(WindowLayoutTest, EveryControlHasItsKindCaptionAndAccessibleName)
 {
     ShowWindow();
     QMap<QString, QStringList> accessibleNamesByPage;
@@ -266,7 +321,6 @@ TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceCaptionAndAccessibleName)
         ASSERT_NE(widget, nullptr);
         ASSERT_NE(widget->parentWidget(), nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(control.parent));
-        ExpectInPlace(widget, control);
 
         switch (control.kind) {
         case Kind::Label:
@@ -321,6 +375,24 @@ TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceCaptionAndAccessibleName)
                 << container << " holds " << child->objectName().toStdString();
         }
     }
+}
+
+TEST_F(WindowLayoutTest, EveryPageShowsItsControlsWholeAndApart)
+{
+    ShowWindow();
+    const struct {
+        const char* outer;
+        const char* inner;
+    } pages[] = {{"TabSheet1", nullptr},     {"TabSheet4", "TabSheet6"}, {"TabSheet4", "TabSheet7"},
+                 {"TabSheet4", "TabSheet8"}, {"TabSheet3", nullptr},     {"TabSheet2", nullptr}};
+    for (const auto& page : pages) {
+        Find<QTabWidget>("PageControl1")->setCurrentWidget(Find(page.outer));
+        if (page.inner)
+            Find<QTabWidget>("PageControl2")->setCurrentWidget(Find(page.inner));
+        ExpectControlsWithinTheirPages();
+        ExpectReadable(page.inner ? page.inner : page.outer);
+    }
+    ExpectReadable("Panel1");
 }
 
 TEST_F(WindowLayoutTest, PagesComeInOrderWithTheirCaptions)
@@ -471,6 +543,44 @@ TEST_F(WindowLayoutTest, TabVisitsTheShownControlsInTheirOrder)
     }
 }
 
+// In a window too short and narrow for the form, Tab brings each control it reaches into view: the caret of a box,
+// as much of any other control as the form's pane can show.
+TEST_F(WindowLayoutTest, TabBringsEachControlIntoViewInAShortWindow)
+{
+    window.resize(400, 200);
+    ShowWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* area = Find<QScrollArea>("FormScrollArea");
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->isVisible(); }));
+    QWidget* viewport = area->viewport();
+    for (const char* page : {"TabSheet1", "TabSheet4", "TabSheet3", "TabSheet2"}) {
+        SCOPED_TRACE(page);
+        Find<QTabWidget>("PageControl1")->setCurrentWidget(Find(page));
+        Find("mmLogs")->setFocus(Qt::OtherFocusReason);
+        for (int presses = 0; presses < 60; ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            if (focused == Find("mmLogs"))
+                break;
+            if (!viewport->isAncestorOf(focused))
+                continue;
+            SCOPED_TRACE(focused->objectName().toStdString());
+            if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused)) {
+                // Where typing goes: the caret.
+                const QRect caret = focused->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+                EXPECT_TRUE(viewport->rect().contains(caret.translated(focused->mapTo(viewport, QPoint()))));
+                continue;
+            }
+            const QRect rect(focused->mapTo(viewport, QPoint()), focused->size());
+            const QRect shown = rect.intersected(viewport->rect());
+            EXPECT_GE(shown.width(), std::min(rect.width(), viewport->width()));
+            EXPECT_GE(shown.height(), std::min(rect.height(), viewport->height()));
+        }
+    }
+}
+
 // At the design size the log is 210 high. Above it the pages keep their height and the log takes every pixel more;
 // below it the log gives way down to a few lines while the pages keep what their controls need; a window shorter
 // still scrolls the form, and the log stays in view with its few lines.
@@ -515,7 +625,6 @@ TEST_F(WindowLayoutTest, TheLogTakesTheHeightBeyondTheFormAndAShortWindowScrolls
         }
         EXPECT_EQ(Find("PageControl2")->geometry(), Find("TabSheet4")->rect());
         ExpectControlsWithinTheirPages();
-        ExpectControlsInPlace();
     }
     // What does not fit can be reached: the scroll range covers the whole form.
     window.resize(400, 200);
