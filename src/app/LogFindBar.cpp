@@ -1,4 +1,4 @@
-// The log pane's find bar: its controls and the search, a slice at a time.
+// The log pane's find bar: its controls, the search it asks the pane for, and the outcome it shows.
 #include "app/LogFindBar.h"
 
 #include "app/LogView.h"

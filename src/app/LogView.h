@@ -14,10 +14,10 @@
 class LogFindBar;
 class QMenu;
 
-// The log pane. It keeps the text exactly as appended (LogDocument), lays it out a piece at a time with Qt's text
-// engine (LogLayout) and shapes and paints only what is on screen, so that what it costs follows the screen rather
-// than how long the log or a line of it is; after a width change the pieces off screen are laid out over the next
-// turns of the event loop.
+// The log pane. It keeps the text exactly as appended (LogDocument) and lays it out a piece at a time with Qt's text
+// engine (LogLayout). An append, a scroll or a paint shapes only what is on screen, however long the log or a line of
+// it is. A change of width or face lays out the lines on screen at once and the rest a slice per turn of the event
+// loop, as a search (LogSearch) runs, so that the window keeps answering while either goes through the whole log.
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 
