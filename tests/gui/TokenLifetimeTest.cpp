@@ -22,7 +22,7 @@ class TokenDayTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        Endpoint endpoint = PeerEndpoint(peer);
+        Endpoint endpoint = WithExchangeClock(PeerEndpoint(peer));
         endpoint.clock = [this] { return now; };
         form = std::make_unique<TForm1>(std::move(endpoint), dialogs);
         form->show();
