@@ -27,6 +27,7 @@ public:
     void ShowMessage(QWidget*, const QString&) override {}
     void ShowFailure(QWidget*, const QString&) override {}
     QString ChooseFile(QWidget*) override { return {}; }
+    QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
 };
 
 // A compact JSON reply of `size` bytes of UTF-8 with Chinese names and ASCII identifiers, on one line.

@@ -3,6 +3,7 @@
 
 #include "app/JsonTreeModel.h"
 #include "app/JsonWindow.h"
+#include "app/LogEntryActions.h"
 #include "app/LogFindBar.h"
 
 #include <QAccessible>
@@ -252,6 +253,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     json->setShortcutContext(Qt::WidgetShortcut);
     connect(json, &QAction::triggered, this, [this] { ViewEntryAsJson(EntryAt(cursor_)); });
     addAction(json);
+    entryActions_ = new LogEntryActions(this);
 }
 
 bool LogView::EntryIsJson(int entry) const
@@ -271,14 +273,27 @@ JsonWindow* LogView::ViewEntryAsJson(int entry)
     if (!EntryIsJson(entry))
         return nullptr;
     const Entry& e = entries_[static_cast<size_t>(entry)];
-    QString title = text_.mid(e.start, e.headerLength).trimmed();
-    if (title.endsWith(u'：') || title.endsWith(u':'))
-        title.chop(1);
-    auto* window =
-        new JsonWindow(tr("%1 — JSON").arg(title), text_.mid(e.start + e.headerLength, e.bodyLength), this->window());
+    auto* window = new JsonWindow(tr("%1 — JSON").arg(EntryTitle(entry)),
+                                  text_.mid(e.start + e.headerLength, e.bodyLength), this->window());
     window->setFont(font());  // the log's faces, Simplified Chinese among them
     window->show();
     return window;
+}
+
+QString LogView::EntryTitle(int entry) const
+{
+    const Entry& e = entries_[static_cast<size_t>(entry)];
+    QString title = text_.mid(e.start, e.headerLength).trimmed();
+    if (title.endsWith(u'：') || title.endsWith(u':'))
+        title.chop(1);
+    return title;
+}
+
+const RequestRecord* LogView::EntryRequest(int entry) const
+{
+    if (entry < 0 || entry >= static_cast<int>(entryRequests_.size()))
+        return nullptr;
+    return entryRequests_[static_cast<size_t>(entry)].get();
 }
 
 void LogView::Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity)
@@ -503,7 +518,7 @@ int LogView::EntryAt(qsizetype position) const
     return static_cast<int>(after - entries_.begin()) - 1;
 }
 
-void LogView::AppendEntry(const QString& header, const QString& body)
+void LogView::AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request)
 {
     // Each item starts a line of its own, so the closing CR LF of the one before leaves an empty line between them.
     const qsizetype position = text_.size();
@@ -512,6 +527,7 @@ void LogView::AppendEntry(const QString& header, const QString& body)
         text_.append(QLatin1String("\r\n"));
     entries_.push_back({text_.size(), header.size(), body.size()});
     entryIsJson_.push_back(-1);
+    entryRequests_.push_back(std::move(request));
     text_.append(header);
     text_.append(body);
     text_.append(QLatin1String("\r\n"));
@@ -795,6 +811,7 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     QAction* json = menu.addAction(tr("View as JSON"), this, [this, entry] { ViewEntryAsJson(entry); });
     json->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     json->setEnabled(EntryIsJson(entry));
+    entryActions_->AddTo(menu, entry);
     menu.exec(event->globalPos());
 }
 

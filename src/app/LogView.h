@@ -6,10 +6,13 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class JsonWindow;
+class LogEntryActions;
 class LogFindBar;
+struct RequestRecord;
 class QTextLayout;
 
 // The log pane. The text is kept exactly as appended, visual lines are found from a cached advance per code point
@@ -30,7 +33,8 @@ public:
     ~LogView() override;
 
     // Appends header + body + CR LF as one item, on a line of its own after the previous one, and shows the end.
-    void AppendEntry(const QString& header, const QString& body);
+    // `request`, what was sent for it, is kept beside the entry.
+    void AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
     const QString& Text() const { return text_; }
     const std::vector<Entry>& Entries() const { return entries_; }
@@ -66,6 +70,12 @@ public:
     // Whether the entry's reply is JSON; and a window that shows it as a tree, or null when it is not JSON.
     bool EntryIsJson(int entry) const;
     JsonWindow* ViewEntryAsJson(int entry);
+    // The entry's header without its colon and line break.
+    QString EntryTitle(int entry) const;
+
+    // What was sent for the entry, or null; and the actions around it (curl command, request window, saving).
+    const RequestRecord* EntryRequest(int entry) const;
+    LogEntryActions* EntryActions() const { return entryActions_; }
 
 signals:
     void FindFinished(bool found);
@@ -123,4 +133,7 @@ private:
     Search search_;
     QTimer searchTimer_;
     LogFindBar* findBar_ = nullptr;
+
+    std::vector<std::shared_ptr<const RequestRecord>> entryRequests_;  // per entry, null when none was kept
+    LogEntryActions* entryActions_ = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "api/AccessToken.h"
 #include "api/Endpoint.h"
+#include "api/RequestRecord.h"
 #include "app/UserDialogs.h"
 #include "operations/GroupChats.h"
 #include "operations/OperationRequest.h"
@@ -14,6 +15,7 @@
 #include <string_view>
 
 class ExchangeProgress;
+class LogSaver;
 class QCloseEvent;
 class QShowEvent;
 namespace Ui {
@@ -49,7 +51,8 @@ public:
 
     TokenReply GetAccessToken();
     bool EnsureAccessToken();
-    void AppendLogEntry(const QString& header, const QString& body);
+    // `request`, what was sent for it, is kept beside the entry.
+    void AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
 protected:
     // The first show places the window inside the available area of its screen.
@@ -79,6 +82,12 @@ private:
 
     ChatSettings ReadChatSettings(ChatPage page) const;
 
+    // "Save log…" and Ctrl+S: the save dialog, then the pane's text written off the window's thread; a failure shows
+    // the failure box with the path and the reason.
+    void ConnectLogSaving();
+    void SaveLog();
+    void LogSaved(const QString& path, const QString& failure);
+
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
 
@@ -91,6 +100,7 @@ private:
     bool operationRunning_ = false;
     bool closeRequested_ = false;
     bool placed_ = false;
+    LogSaver* logSaver_ = nullptr;
 };
 
 extern TForm1* Form1;

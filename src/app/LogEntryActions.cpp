@@ -1,0 +1,85 @@
+// The log pane's request actions: the curl command, the request window, and the request to save the log.
+#include "app/LogEntryActions.h"
+
+#include "api/CurlCommand.h"
+#include "app/LogView.h"
+#include "app/RequestWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
+namespace {
+
+const QKeySequence kCopyAsCurl(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+const QKeySequence kShowRequest(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
+
+}  // namespace
+
+LogEntryActions::LogEntryActions(LogView* view) : QObject(view), view_(view)
+{
+    auto* curl = new QAction(view);
+    curl->setObjectName(QStringLiteral("logCopyAsCurlAction"));
+    curl->setShortcut(kCopyAsCurl);
+    curl->setShortcutContext(Qt::WidgetShortcut);
+    connect(curl, &QAction::triggered, this, [this] { CopyAsCurl(CaretEntry()); });
+    view->addAction(curl);
+    auto* show = new QAction(view);
+    show->setObjectName(QStringLiteral("logShowRequestAction"));
+    show->setShortcut(kShowRequest);
+    show->setShortcutContext(Qt::WidgetShortcut);
+    connect(show, &QAction::triggered, this, [this] { ShowRequest(CaretEntry()); });
+    view->addAction(show);
+    auto* save = new QAction(view);
+    save->setObjectName(QStringLiteral("logSaveAction"));
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WindowShortcut);
+    connect(save, &QAction::triggered, this, &LogEntryActions::SaveLogRequested);
+    view->addAction(save);
+}
+
+void LogEntryActions::AddTo(QMenu& menu, int entry)
+{
+    const bool sent = RequestOf(entry) != nullptr;
+    QAction* curl = menu.addAction(tr("Copy as curl command"), this, [this, entry] { CopyAsCurl(entry); });
+    curl->setShortcut(kCopyAsCurl);
+    curl->setEnabled(sent);
+    QAction* show = menu.addAction(tr("Show request"), this, [this, entry] { ShowRequest(entry); });
+    show->setShortcut(kShowRequest);
+    show->setEnabled(sent);
+    menu.addSeparator();
+    menu.addAction(tr("Save log…"), this, &LogEntryActions::SaveLogRequested)->setShortcut(QKeySequence::Save);
+}
+
+void LogEntryActions::CopyAsCurl(int entry) const
+{
+    const RequestRecord* request = RequestOf(entry);
+    if (!request)
+        return;
+    const QString command = QString::fromStdString(CurlCommand(*request));
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(command);
+    if (clipboard->supportsSelection())
+        clipboard->setText(command, QClipboard::Selection);
+}
+
+RequestWindow* LogEntryActions::ShowRequest(int entry)
+{
+    const RequestRecord* request = RequestOf(entry);
+    if (!request)
+        return nullptr;
+    QPointer<RequestWindow>& window = windows_[request];
+    if (!window) {
+        window = new RequestWindow(tr("%1 — Request").arg(view_->EntryTitle(entry)), *request, view_->window());
+        window->setFont(view_->font());  // the log's faces, Simplified Chinese among them
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+const RequestRecord* LogEntryActions::RequestOf(int entry) const { return view_->EntryRequest(entry); }
+
+int LogEntryActions::CaretEntry() const { return view_->EntryAt(view_->CursorPosition()); }

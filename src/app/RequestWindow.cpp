@@ -1,0 +1,34 @@
+// The request window: its text and closing.
+#include "app/RequestWindow.h"
+
+#include "api/RequestRecord.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+RequestWindow::RequestWindow(const QString& title, const RequestRecord& request, QWidget* parent)
+    : QWidget(parent, Qt::Window), text_(new QPlainTextEdit(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("requestWindow"));
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text_);
+
+    text_->setObjectName(QStringLiteral("requestText"));
+    text_->setAccessibleName(tr("Request as sent"));
+    text_->setReadOnly(true);
+    // Selectable and copyable from the keyboard too: a caret to move, Shift to select.
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setPlainText(request.Description());
+
+    auto* close = new QAction(this);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+    resize(720, 480);
+}
