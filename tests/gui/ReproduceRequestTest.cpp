@@ -118,7 +118,13 @@ ShellRun RunCommand(const char* shell, const std::string& command, const TlsPeer
     EXPECT_TRUE(script.open());
     script.write(command.data(), qint64(command.size()));
     script.close();
-    process.start(QString::fromLatin1(shell), {script.fileName()});
+    // An interactive bash, as when the command is pasted: history expansion on, comments read as such.
+    if (std::string_view(shell) == "bash -i") {
+        process.setStandardInputFile(script.fileName());
+        process.start(QStringLiteral("bash"), {QStringLiteral("--norc"), QStringLiteral("-i")});
+    } else {
+        process.start(QString::fromLatin1(shell), {script.fileName()});
+    }
     EXPECT_TRUE(process.waitForFinished(30000)) << shell;
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
 }
@@ -157,7 +163,7 @@ TEST_P(ReproduceRequestTest, TheCopiedCommandSendsTheSameRequest)
     EXPECT_FALSE(copied.contains(kSecret));
     EXPECT_FALSE(copied.contains(QStringLiteral("s3cr3t")));
 
-    for (const char* shell : {"sh", "bash"}) {
+    for (const char* shell : {"sh", "bash", "bash -i"}) {
         SCOPED_TRACE(shell);
         peer.ClearRequests();
         peer.Script({Answer(Ok("{}"))});
