@@ -3,7 +3,7 @@
 
 #include "api/RequestRecord.h"
 
-#include <QAction>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -24,11 +24,15 @@ RequestWindow::RequestWindow(const QString& title, const RequestRecord& request,
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setPlainText(request.Description());
-
-    auto* close = new QAction(this);
-    close->setShortcut(QKeySequence(Qt::Key_Escape));
-    close->setShortcutContext(Qt::WindowShortcut);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
     resize(720, 480);
+}
+
+// As a dialog does: Esc, which the read-only text passes on, closes the window.
+void RequestWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

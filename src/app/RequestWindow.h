@@ -16,6 +16,9 @@ public:
 
     QPlainTextEdit* TextView() const { return text_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QPlainTextEdit* text_;
 };

@@ -30,7 +30,7 @@ protected:
         QTest::keyClick(Control<QLineEdit>("edchatid"), Qt::Key_S, Qt::ControlModifier);
         auto* saver = form->findChild<LogSaver*>();
         ASSERT_NE(saver, nullptr);
-        QTRY_VERIFY(!saver->Busy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->Busy(); }));
     }
 
     static QByteArray Read(const QString& path)
