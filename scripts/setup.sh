@@ -17,6 +17,7 @@ packages=(
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
+    curl                                # the tests run the log's copied curl command against the local peer
 )
 
 as_root=()

@@ -57,7 +57,7 @@ QString QtUserDialogs::ChooseFile(QWidget* parent)
 
 QString QtUserDialogs::ChooseSaveFile(QWidget* parent, const QString& proposedPath)
 {
-    QFileDialog dialog(parent, QFileDialog::tr("Save As"));
+    QFileDialog dialog(parent);  // titled "Save As" by Qt, in the user's language
     dialog.setObjectName(QStringLiteral("SaveLogDialog"));
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
