@@ -19,24 +19,21 @@ const QKeySequence kShowRequest(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
 
 LogEntryActions::LogEntryActions(LogView* view) : QObject(view), view_(view)
 {
-    auto* curl = new QAction(view);
-    curl->setObjectName(QStringLiteral("logCopyAsCurlAction"));
-    curl->setShortcut(kCopyAsCurl);
-    curl->setShortcutContext(Qt::WidgetShortcut);
-    connect(curl, &QAction::triggered, this, [this] { CopyAsCurl(CaretEntry()); });
-    view->addAction(curl);
-    auto* show = new QAction(view);
-    show->setObjectName(QStringLiteral("logShowRequestAction"));
-    show->setShortcut(kShowRequest);
-    show->setShortcutContext(Qt::WidgetShortcut);
-    connect(show, &QAction::triggered, this, [this] { ShowRequest(CaretEntry()); });
-    view->addAction(show);
-    auto* save = new QAction(view);
-    save->setObjectName(QStringLiteral("logSaveAction"));
-    save->setShortcut(QKeySequence::Save);
-    save->setShortcutContext(Qt::WindowShortcut);
-    connect(save, &QAction::triggered, this, &LogEntryActions::SaveLogRequested);
-    view->addAction(save);
+    const auto add = [view](const char* name, const QKeySequence& keys, Qt::ShortcutContext context) {
+        auto* action = new QAction(view);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(context);
+        view->addAction(action);
+        return action;
+    };
+    // The entry at the caret while the pane has the focus; saving from anywhere in the window.
+    connect(add("logCopyAsCurlAction", kCopyAsCurl, Qt::WidgetShortcut), &QAction::triggered, this,
+            [this] { CopyAsCurl(CaretEntry()); });
+    connect(add("logShowRequestAction", kShowRequest, Qt::WidgetShortcut), &QAction::triggered, this,
+            [this] { ShowRequest(CaretEntry()); });
+    connect(add("logSaveAction", QKeySequence::Save, Qt::WindowShortcut), &QAction::triggered, this,
+            &LogEntryActions::SaveLogRequested);
 }
 
 void LogEntryActions::AddTo(QMenu& menu, int entry)
