@@ -50,7 +50,9 @@ QString RequestRecord::Description() const
         text += QString::fromUtf8(body) + u'\n';
     }
     text += u'\n';
-    text += RequestRecordText::tr("Sent: %1").arg(sentAt.toOffsetFromUtc(sentAt.offsetFromUtc()).toString(Qt::ISODateWithMs)) + u'\n';
+    text += RequestRecordText::tr("Sent: %1")
+                .arg(sentAt.toOffsetFromUtc(sentAt.offsetFromUtc()).toString(Qt::ISODateWithMs)) +
+            u'\n';
     text += RequestRecordText::tr("Took: %1 ms").arg(QLocale::system().toString(qlonglong(took.count()))) + u'\n';
     text += RequestRecordText::tr("Reply: %1").arg(QString::fromLatin1(statusLine)) + u'\n';
     return text;
