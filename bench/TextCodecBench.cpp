@@ -1,6 +1,8 @@
 // Reply decoding and URL value encoding against the Qt calls they stand beside.
 #include "PairedBenchmarks.h"
 
+#include "api/ExchangeError.h"
+#include "api/ReplyJson.h"
 #include "api/RequestUrl.h"
 #include "api/Utf8.h"
 
@@ -49,6 +51,46 @@ void QtFromUtf8(benchmark::State& state)
 }
 BENCHMARK(QtFromUtf8);
 
+// The largest reply read, 64 MiB: the user list of OneMiBReply's kind, that turns unreadable at its very end, where a
+// reader finds the fault last.
+const std::string& UnreadableLargestReply()
+{
+    static const std::string reply = [] {
+        std::string text = R"({"errcode":0,"errmsg":"ok","hasMore":false,"userlist":[)";
+        for (int i = 0; text.size() < (64u << 20) - 200; ++i) {
+            text += R"({"userid":"manager)" + std::to_string(i * 7919) + R"(","name":"张伟)" + std::to_string(i) +
+                    R"(","department":[1,)" + std::to_string(i % 97) + R"(],"position":"高级工程师","active":true},)";
+        }
+        text.resize((64u << 20) - 1, ' ');
+        text += '<';
+        return text;
+    }();
+    return reply;
+}
+
+// From the reply text the exchange returns to the message of its box.
+void CorvinaUnreadableReplyToBox(benchmark::State& state)
+{
+    const QString reply = DecodeUtf8(UnreadableLargestReply());
+    for (auto _ : state) {
+        try {
+            ParseReplyJson(reply);
+            state.SkipWithError("the reply was read");
+        } catch (const ExchangeError& e) {
+            benchmark::DoNotOptimize(e.Message());
+        }
+    }
+}
+BENCHMARK(CorvinaUnreadableReplyToBox)->Unit(benchmark::kMillisecond);
+
+void DecodeUnreadableReply(benchmark::State& state)
+{
+    const std::string& reply = UnreadableLargestReply();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeUtf8(reply));
+}
+BENCHMARK(DecodeUnreadableReply)->Unit(benchmark::kMillisecond);
+
 // The values a request URL carries: an AppKey, an AppSecret, an access token, a user id, a Chinese name.
 const std::vector<QString>& UrlValues()
 {
@@ -86,6 +128,9 @@ int main(int argc, char** argv)
         argc, argv,
         {{"UTF-8 decoding of a 1 MiB reply: `DecodeUtf8` vs `QString::fromUtf8`", "CorvinaDecodeUtf8", "QtFromUtf8",
           1.2, "<= 1.2"},
+         {"unreadable 64 MiB reply to its box: `ParseReplyJson` of the reply text, its fault at the end, to the box's "
+          "message, vs `DecodeUtf8` of the same bytes",
+          "CorvinaUnreadableReplyToBox", "DecodeUnreadableReply", 3.0, "<= 3.00"},
          {"percent-encoding of five URL values: `PercentEncode` vs `QByteArray::toPercentEncoding`",
           "CorvinaPercentEncode", "QtToPercentEncoding", 1.2, "<= 1.2"}});
 }

@@ -1,6 +1,6 @@
 // The multipart body of an upload: read in any pieces, it is exactly the bytes its Size() announced beforehand (the
 // Content-Length), the same again after a rewind; a file that shrinks or grows after it was opened fails the read
-// before the body is complete. No descriptor outlives the body.
+// before the body is complete, a lease's break or the size telling it. No descriptor outlives the body.
 #include "FuzzSupport.h"
 #include "api/ExchangeError.h"
 #include "api/MultipartUpload.h"
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -99,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Measured here, not once: libFuzzer's own symbolizer may take descriptors between two inputs.
     const int freeBefore = FirstFreeDescriptor();
 
+    std::thread writer;
+    int watch = -1;
     {
         FilePartBody body(QStringLiteral("media"), path, *mediaTypes);
         const std::string prefix = "multipart/form-data; boundary=";
@@ -115,10 +118,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         const bool shrinks = (mode & 1) && !content.empty();
         const bool grows = (mode & 2) && !shrinks;
-        if (shrinks)
-            FUZZ_REQUIRE(::truncate(native.constData(), off_t(content.size() / 2)) == 0);
-        if (grows)
-            WriteFile(native, std::string(content) + "+");
+        // By value: the writer may finish after this scope, once the body has let go of the file.
+        const auto change = [native, content, shrinks, grows] {
+            if (shrinks)
+                FUZZ_REQUIRE(::truncate(native.constData(), off_t(content.size() / 2)) == 0);
+            if (grows)
+                WriteFile(native, std::string(content) + "+");
+        };
+        // Where the body holds a read lease, the writer waits for it to go: the change runs beside the reading, which
+        // goes on once a lease of this harness's own shows the writer has begun.
+        if (shrinks || grows) {
+            watch = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            FUZZ_REQUIRE(watch >= 0);
+            if (::fcntl(watch, F_SETLEASE, F_RDLCK) == 0) {
+                writer = std::thread(change);
+                while (::fcntl(watch, F_GETLEASE) == F_RDLCK)
+                    std::this_thread::yield();
+            } else {
+                change();
+            }
+        }
 
         bool failed = false;
         const std::string sent = ReadAll(body, content.substr(0, 8), failed);
@@ -131,6 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_REQUIRE(ReadAll(body, {}, failed) == expected && !failed);
         }
     }
+    if (watch >= 0)
+        ::close(watch);
+    if (writer.joinable())
+        writer.join();
     ::unlink(native.constData());
     FUZZ_REQUIRE(FirstFreeDescriptor() == freeBefore);
     return 0;

@@ -1,9 +1,10 @@
 // Reading a reply as JSON: whatever the server sends, the reader either returns a document or throws the error the
 // user is shown, naming line and column; it accepts exactly what the library accepts, at any depth. The token
-// refusal check reads the same replies the same way.
+// refusal check reads the same replies the same way, and the fast first pass refuses nothing the library accepts.
 #include "FuzzSupport.h"
 #include "api/AccessToken.h"
 #include "api/ExchangeError.h"
+#include "api/JsonCheck.h"
 #include "api/ReplyJson.h"
 #include "api/Utf8.h"
 
@@ -57,6 +58,12 @@ bool Read(const std::string& bytes, QString* token = nullptr)
     const std::string text = EncodeUtf8(reply);
     const bool valid = reply.isEmpty() || (text.find('\0') == std::string::npos && JsonDocument::accept(text));
     FUZZ_REQUIRE(accepted == valid);
+    // The first pass never refuses what the library accepts, and puts its fault inside the text. (Empty text is
+    // read as an empty object before any pass.)
+    if (const auto fault = reply.isEmpty() ? std::nullopt : FirstJsonFault(text)) {
+        FUZZ_REQUIRE(!valid);
+        FUZZ_REQUIRE(fault->offset <= text.size());
+    }
     return accepted;
 }
 

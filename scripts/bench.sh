@@ -8,23 +8,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-bench"
 started=$(date +%s)
 
-# What building needs, then what only the benchmarks need: Google Benchmark, the curl program as the upload's
-# reference and an X server without a screen for the second start-up figure.
-"$root/scripts/setup.sh"
-packages=(libbenchmark-dev curl xvfb)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    echo "Installing: ${missing[*]}" >&2
-    "${as_root[@]}" apt-get update -qq
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# What building needs and what only the benchmarks need.
+"$root/scripts/setup.sh" bench
 
 mkdir -p "$build"
 log="$build/bench.log"

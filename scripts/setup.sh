@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, when any of them is missing.
 # As root directly, otherwise through sudo. Everything else the build needs comes from these packages.
+# Usage: setup.sh [group...]; the group "bench" adds what only scripts/bench.sh needs.
 set -euo pipefail
 
 packages=(
@@ -12,13 +13,25 @@ packages=(
     locales                             # the test under zh_CN.UTF-8 (generated below)
     clang libclang-rt-14-dev            # the fuzzers: clang only recommends the runtime that holds libFuzzer
     clang-format                        # the test that the sources follow .clang-format
+    clang-tidy                          # the test that the sources pass .clang-tidy
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     ca-certificates
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
     curl                                # the tests run the log's copied curl command against the local peer
+    openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view
 )
+for group in "$@"; do
+    case "$group" in
+        # Google Benchmark (the upload's reference, curl, and the start-up figure's X server are in the list above).
+        bench) packages+=(libbenchmark-dev) ;;
+        *)
+            echo "usage: $0 [bench]" >&2
+            exit 2
+            ;;
+    esac
+done
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
@@ -36,12 +49,14 @@ if [ ${#missing[@]} -ne 0 ]; then
 fi
 
 # The locales the tests run under; locale-gen builds every one that /etc/locale.gen names.
-if ! locale -a 2>/dev/null | grep -x 'zh_CN.utf8' >/dev/null; then
-    echo "Generating the locale zh_CN.UTF-8" >&2
-    if grep -q '^# *zh_CN.UTF-8 UTF-8' /etc/locale.gen; then
-        "${as_root[@]}" sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
-    else
-        echo 'zh_CN.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+for wanted in zh_CN de_DE; do
+    if ! locale -a 2>/dev/null | grep -x "$wanted.utf8" >/dev/null; then
+        echo "Generating the locale $wanted.UTF-8" >&2
+        if grep -q "^# *$wanted.UTF-8 UTF-8" /etc/locale.gen; then
+            "${as_root[@]}" sed -i "s/^# *$wanted.UTF-8 UTF-8/$wanted.UTF-8 UTF-8/" /etc/locale.gen
+        else
+            echo "$wanted.UTF-8 UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+        fi
+        "${as_root[@]}" locale-gen >/dev/null
     fi
-    "${as_root[@]}" locale-gen >/dev/null
-fi
+done

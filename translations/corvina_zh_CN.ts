@@ -37,6 +37,38 @@ Started without arguments, it opens its window.</source>
         <source>cannot open a display (DISPLAY is unset)</source>
         <translation>无法打开显示（未设置 DISPLAY）</translation>
     </message>
+    <message>
+        <source>cannot write to standard output: %1</source>
+        <translation>无法写入标准输出：%1</translation>
+    </message>
+    <message>
+        <source>the Qt platform plugin &quot;%1&quot; is not installed</source>
+        <translation>Qt 平台插件“%1”未安装</translation>
+    </message>
+    <message>
+        <source>the X display cannot be opened (DISPLAY is unset)</source>
+        <translation>无法打开 X 显示（未设置 DISPLAY）</translation>
+    </message>
+    <message>
+        <source>the X display %1 cannot be opened</source>
+        <translation>无法打开 X 显示 %1</translation>
+    </message>
+    <message>
+        <source>the Wayland display %1 cannot be opened</source>
+        <translation>无法打开 Wayland 显示 %1</translation>
+    </message>
+    <message>
+        <source>the Qt platform plugin &quot;%1&quot; failed to start</source>
+        <translation>Qt 平台插件“%1”启动失败</translation>
+    </message>
+    <message>
+        <source>no Qt platform plugin could be started</source>
+        <translation>没有能启动的 Qt 平台插件</translation>
+    </message>
+    <message>
+        <source>cannot open a display: %1</source>
+        <translation>无法打开显示：%1</translation>
+    </message>
 </context>
 <context>
     <name>CurlCommand</name>
@@ -207,6 +239,34 @@ Waiting for the server… %2</source>
         <source>The reply is not valid JSON: %1 at %2</source>
         <translation>回复不是有效的 JSON：%2 处 %1</translation>
     </message>
+    <message>
+        <source>unexpected character %1</source>
+        <translation>意外的字符 %1</translation>
+    </message>
+    <message>
+        <source>the reply ends inside a value or holds none</source>
+        <translation>回复在某个值中间结束，或不含任何值</translation>
+    </message>
+    <message>
+        <source>control character %1 in a string, which must be escaped</source>
+        <translation>字符串中有控制字符 %1，它必须转义</translation>
+    </message>
+    <message>
+        <source>invalid escape in a string</source>
+        <translation>字符串中有无效的转义</translation>
+    </message>
+    <message>
+        <source>a \u escape holds half a surrogate pair without its other half</source>
+        <translation>\u 转义只含代理对的一半，缺少另一半</translation>
+    </message>
+    <message>
+        <source>more text after the JSON value</source>
+        <translation>JSON 值之后还有其他文本</translation>
+    </message>
+    <message>
+        <source>The reply is not valid JSON: syntax error at %1: %2</source>
+        <translation>回复不是有效的 JSON：%1 处语法错误：%2</translation>
+    </message>
 </context>
 <context>
     <name>RequestRecord</name>
@@ -340,6 +400,50 @@ Waiting for the server… %2</source>
         <translation>无法将日志保存到 %1：
 %2</translation>
     </message>
+    <message>
+        <source>The AppKey or AppSecret changed, or the access token ran out, after the token was obtained; nothing was sent. Press the button again.</source>
+        <translation>获取访问令牌之后，AppKey 或 AppSecret 已更改，或令牌已过期；未发送任何内容。请再按一次按钮。</translation>
+    </message>
+    <message>
+        <source>%1: the request reached the server, and its reply was not awaited. The server may have acted on it.</source>
+        <translation>%1：请求已送达服务器，但没有等待它的回复。服务器可能已经执行了该请求。</translation>
+    </message>
+    <message>
+        <source>Sends GET /department/list: the departments of the organisation</source>
+        <translation>发送 GET /department/list：组织的部门列表</translation>
+    </message>
+    <message>
+        <source>Sends GET /user/simplelist with the department id: the users of that department</source>
+        <translation>发送 GET /user/simplelist，带部门 id：该部门的用户</translation>
+    </message>
+    <message>
+        <source>Sends POST /chat/create with the name, owner, members and settings of this page</source>
+        <translation>发送 POST /chat/create，带本页的群名称、群主、成员和设置</translation>
+    </message>
+    <message>
+        <source>Sends POST /chat/update with the chat id and the changes on this page</source>
+        <translation>发送 POST /chat/update，带群会话 id 和本页的修改</translation>
+    </message>
+    <message>
+        <source>Sends GET /chat/get with the chat id: the chat&apos;s name, owner and members</source>
+        <translation>发送 GET /chat/get，带群会话 id：该群的名称、群主和成员</translation>
+    </message>
+    <message>
+        <source>Sends POST /chat/send: the text message to the chat</source>
+        <translation>发送 POST /chat/send：向群会话发送文本消息</translation>
+    </message>
+    <message>
+        <source>Sends POST /chat/send: the image of the media id to the chat</source>
+        <translation>发送 POST /chat/send：向群会话发送该 media_id 的图片</translation>
+    </message>
+    <message>
+        <source>Sends POST /attendance/listRecord: the user&apos;s clock-in records over the time span</source>
+        <translation>发送 POST /attendance/listRecord：该用户在时间段内的打卡详情</translation>
+    </message>
+    <message>
+        <source>Sends POST /attendance/list: the user&apos;s clock-in results over the time span</source>
+        <translation>发送 POST /attendance/list：该用户在时间段内的打卡结果</translation>
+    </message>
 </context>
 <context>
     <name>Transport</name>
@@ -427,6 +531,18 @@ Waiting for the server… %2</source>
         <source>The server&apos;s reply is larger than %1 MiB; it was not read</source>
         <translation>服务器的回复大于 %1 MiB，未读取</translation>
     </message>
+    <message>
+        <source>The secure connection to the server failed: the server offers no forward-secret AEAD cipher suite (ECDHE with AES-GCM or ChaCha20-Poly1305 in TLS 1.2, or TLS 1.3) (%1)</source>
+        <translation>与服务器的安全连接失败：服务器不提供具有前向保密的 AEAD 密码套件（TLS 1.2 中 ECDHE 搭配 AES-GCM 或 ChaCha20-Poly1305，或 TLS 1.3）（%1）</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply continues a header field on a folded line, which is obsolete and ambiguous; it was not read</source>
+        <translation>服务器的回复用折行续写了一个头字段，这种写法已废弃且有歧义；回复未被读取</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply states no length, and the connection ended without the TLS close_notify, so its end could not be verified; it was not used.</source>
+        <translation>服务器的回复未声明长度，而连接在没有 TLS close_notify 的情况下结束，因此无法确认回复已完整；回复未被使用。</translation>
+    </message>
 </context>
 <context>
     <name>UploadFile</name>
@@ -485,6 +601,14 @@ Waiting for the server… %2</source>
     <message>
         <source>it was written to</source>
         <translation>文件被写入了</translation>
+    </message>
+    <message>
+        <source>It is open for writing, in this or another program, so it could change while it is sent</source>
+        <translation>本程序或其他程序正以写方式打开它，它在发送过程中可能被更改</translation>
+    </message>
+    <message>
+        <source>it was opened for writing</source>
+        <translation>它被以写方式打开</translation>
     </message>
 </context>
 </TS>

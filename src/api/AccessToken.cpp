@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,5 +154,24 @@ TokenLifetime::TokenLifetime(Clock::time_point obtained, std::optional<std::chro
 
 bool TokenLifetime::EndedAt(Clock::time_point now) const
 {
+    if (now < obtained_)
+        return true;
     return usable_ && std::chrono::duration_cast<std::chrono::milliseconds>(now - obtained_) >= *usable_;
+}
+
+void AccessTokenHolder::Hold(QString token, AppKeys keys, TokenLifetime::Clock::time_point obtained,
+                             std::optional<std::chrono::seconds> lifetime)
+{
+    token_ = std::move(token);
+    keys_ = std::move(keys);
+    lifetime_ = TokenLifetime(obtained, lifetime);
+}
+
+void AccessTokenHolder::Drop() { Hold({}, {}, {}, std::nullopt); }
+
+bool AccessTokenHolder::KeepFor(const AppKeys& keys, TokenLifetime::Clock::time_point now)
+{
+    if (!token_.isEmpty() && (keys != keys_ || lifetime_.EndedAt(now)))
+        Drop();
+    return !token_.isEmpty();
 }

@@ -39,10 +39,36 @@ public:
     TokenLifetime() = default;
     TokenLifetime(Clock::time_point obtained, std::optional<std::chrono::seconds> lifetime);
 
-    // Whether at `now` the token is to be treated as gone.
+    // Whether at `now` the token is to be treated as gone: its usable time is over, or it was obtained after `now`
+    // (the clock was set back, and how long it has been held can no longer be told).
     bool EndedAt(Clock::time_point now) const;
 
 private:
     Clock::time_point obtained_;
     std::optional<std::chrono::milliseconds> usable_;  // from `obtained_`; none: no end
+};
+
+// The AppKey and AppSecret exactly as typed.
+struct AppKeys {
+    QString appKey;
+    QString appSecret;
+    bool operator==(const AppKeys&) const = default;
+};
+
+// The token held between operations, with the exact keys it was obtained with, when, and for how long. It serves only
+// those keys and only while its lifetime lasts: asked for any others, or after its end, it is dropped.
+class AccessTokenHolder {
+public:
+    void Hold(QString token, AppKeys keys, TokenLifetime::Clock::time_point obtained,
+              std::optional<std::chrono::seconds> lifetime);
+    void Drop();
+    // Keeps the token only if it was obtained with exactly `keys` and has not ended at `now`; whether one is held.
+    bool KeepFor(const AppKeys& keys, TokenLifetime::Clock::time_point now);
+    // Empty when none is held.
+    const QString& Token() const { return token_; }
+
+private:
+    QString token_;
+    AppKeys keys_;
+    TokenLifetime lifetime_;
 };

@@ -16,7 +16,7 @@ std::string ShellQuote(std::string_view value);
 std::string FormQuote(std::string_view value);
 
 // Bodies larger than this go through a here-document instead of an argument (Linux caps one at 128 KiB).
-constexpr size_t kLargestBodyArgument = 32 * 1024;
+constexpr size_t kLargestBodyArgument = size_t{32} * 1024;
 
 // The command: a comment on how to get a token, then curl with the record's method, URL (the token from
 // "${ACCESS_TOKEN:?…}", which stops the command before anything is sent while the variable is unset), the headers

@@ -63,6 +63,12 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_USE_SSL_FAILED:
+        if (faults.noSharedSuite)
+            return Transport::tr(
+                       "The secure connection to the server failed: the server offers no forward-secret "
+                       "AEAD cipher suite (ECDHE with AES-GCM or ChaCha20-Poly1305 in TLS 1.2, or TLS 1.3) "
+                       "(%1)")
+                .arg(detail);
         if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
                                (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
             return Transport::tr(
@@ -83,6 +89,10 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
         return ReplyTooLarge();
     if (faults.lengthRefused)
         return Transport::tr("The server's reply states conflicting or malformed lengths; it was not read");
+    if (faults.foldedHeader)
+        return Transport::tr(
+            "The server's reply continues a header field on a folded line, which is obsolete and "
+            "ambiguous; it was not read");
     if (faults.replyTimedOut)
         return Transport::tr("The server stopped answering: its reply did not end within %1 seconds")
             .arg(endpoint.replyTimeoutSeconds);

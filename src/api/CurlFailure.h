@@ -12,6 +12,8 @@ struct TransferFaults {
     bool cancelled = false;      // the monitor asked to stop
     bool replyTooLarge = false;  // the body grew past kMaxReplyBytes
     bool lengthRefused = false;  // the header block stated conflicting or malformed lengths
+    bool foldedHeader = false;   // the header block held an obsolete folded line
+    bool noSharedSuite = false;  // the server refused the client hello's cipher suites
     bool replyTimedOut = false;  // the reply did not end within the endpoint's reply bound
 };
 

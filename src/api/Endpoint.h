@@ -16,9 +16,10 @@ public:
     // ExchangeAbandoned when the exchange was stopped because the program is ending, ExchangeCancelled when the user
     // stopped it.
     virtual void Run(const std::function<void()>& exchange) = 0;
-    // Called while the exchange runs, from the thread that runs it: bytes of the request body sent so far and the
-    // body's size (0 for a GET). Returning false stops the exchange.
-    virtual bool Progress(std::int64_t sent, std::int64_t total) = 0;
+    // Called while the exchange runs, from the thread that runs it: bytes of the request body sent so far, the body's
+    // size (0 for a GET), and whether the request of the current hop, header and body, has been sent in full.
+    // Returning false stops the exchange.
+    virtual bool Progress(std::int64_t sent, std::int64_t total, bool requestSent) = 0;
     // Called once an exchange has succeeded, from the thread that runs it, with the status line of the reply that
     // ended it.
     virtual void Replied(std::string_view) {}

@@ -45,8 +45,13 @@ public:
     const char* what() const noexcept override { return "the exchange was abandoned"; }
 };
 
-// An exchange the user stopped: nothing is shown for it either, the user knows.
+// An exchange the user stopped. `requestSent`: its request had gone out in full, so the server may have acted on it.
 class ExchangeCancelled : public std::exception {
 public:
+    explicit ExchangeCancelled(bool requestSent = false) : requestSent_(requestSent) {}
+    bool RequestSent() const noexcept { return requestSent_; }
     const char* what() const noexcept override { return "the exchange was cancelled"; }
+
+private:
+    bool requestSent_;
 };

@@ -64,6 +64,7 @@ size_t FilePartBody::Read(char* buffer, size_t capacity)
             // Before the closing line goes out, so that a server never sees a complete body that is not the file.
             if (!fileChecked_) {
                 file_.CheckUnchanged();
+                file_.LetGoOfLease();
                 fileChecked_ = true;
             }
             n = room(end);

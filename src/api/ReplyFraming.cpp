@@ -1,6 +1,8 @@
 // The header-block and length rules that tell where a reply ends.
 #include "api/ReplyFraming.h"
 
+#include "api/StatusLine.h"
+
 #include <algorithm>
 
 namespace {
@@ -23,19 +25,23 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-// The three digits after the status line's first blank; 0 when there are none.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The status code as libcurl reads it: three digits after the first blank and any white space that follows it
+// ("HTTP/1.1  204"), not followed by a fourth; 0 when there are none, and libcurl then fails the exchange itself.
 int StatusCodeOf(std::string_view statusLine)
 {
-    const size_t blank = statusLine.find(' ');
-    if (blank == std::string_view::npos || statusLine.size() < blank + 4)
+    size_t at = statusLine.find(' ');
+    if (at == std::string_view::npos)
         return 0;
-    int code = 0;
-    for (char c : statusLine.substr(blank + 1, 3)) {
-        if (c < '0' || c > '9')
-            return 0;
-        code = code * 10 + (c - '0');
-    }
-    return code;
+    at = statusLine.find_first_not_of(" \t\v\f", at);
+    if (at == std::string_view::npos || statusLine.size() < at + 3)
+        return 0;
+    const std::string_view digits = statusLine.substr(at, 3);
+    if (!std::all_of(digits.begin(), digits.end(), IsDigit) ||
+        (statusLine.size() > at + 3 && IsDigit(statusLine[at + 3])))
+        return 0;
+    return (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
 }
 
 // Calls `element` with each element of a comma-separated field value, trimmed; empty elements are skipped, as
@@ -61,7 +67,7 @@ bool StatesOneLength(const std::vector<std::string>& values)
     bool seen = false;
     for (const std::string& value : values) {
         const bool sound = EachElement(value, [&](std::string_view item) {
-            if (!std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            if (!std::all_of(item.begin(), item.end(), IsDigit))
                 return false;
             const size_t digit = item.find_first_not_of('0');
             const std::string_view number = digit == std::string_view::npos ? "0" : item.substr(digit);
@@ -95,7 +101,7 @@ void ReplyFraming::Line(std::string_view line)
         line.remove_suffix(1);
     if (line.ends_with('\r'))
         line.remove_suffix(1);
-    if (line.starts_with("HTTP/")) {
+    if (StartsStatusLine(line)) {
         *this = ReplyFraming();
         status_ = StatusCodeOf(line);
         inBlock_ = true;
@@ -108,11 +114,9 @@ void ReplyFraming::Line(std::string_view line)
         return;
     }
     if (IsBlank(line.front())) {
-        // A folded line goes on with the field before it, a blank in place of the line break.
-        if (lastField_ == Field::ContentLength)
-            contentLengths_.back().append(" ").append(line);
-        else if (lastField_ == Field::TransferEncoding)
-            transferEncoding_.append(" ").append(line);
+        // libcurl does not join a folded line to the field before it, so joining it here would read the reply
+        // another way; RFC 9112 section 5.2 lets a client refuse it instead.
+        folded_ = true;
         return;
     }
     const size_t colon = line.find(':');
@@ -120,13 +124,9 @@ void ReplyFraming::Line(std::string_view line)
     const std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
     if (EqualsIgnoringAsciiCase(name, "Content-Length")) {
         contentLengths_.emplace_back(value);
-        lastField_ = Field::ContentLength;
     } else if (EqualsIgnoringAsciiCase(name, "Transfer-Encoding")) {
         transferEncoding_.append(",").append(value);
         transferEncodingSeen_ = true;
-        lastField_ = Field::TransferEncoding;
-    } else {
-        lastField_ = Field::Other;
     }
 }
 

@@ -21,9 +21,11 @@ public:
     bool LengthRefused() const { return ended_ && lengthRefused_; }
     // The ended header block frames its body by neither length nor chunks: only the end of the connection ends it.
     bool CloseDelimited() const { return ended_ && closeDelimited_; }
+    // A line of the header block begins with a blank: an obsolete folded continuation of the field before it, which
+    // the transport refuses as soon as it comes.
+    bool Folded() const { return folded_; }
 
 private:
-    enum class Field { None, Other, ContentLength, TransferEncoding };
     void EndHeaderBlock();
 
     int status_ = 0;
@@ -31,8 +33,8 @@ private:
     bool ended_ = false;
     bool lengthRefused_ = false;
     bool closeDelimited_ = false;
-    Field lastField_ = Field::None;            // the field a folded line continues
-    std::vector<std::string> contentLengths_;  // each field's value, folded lines joined
+    bool folded_ = false;
+    std::vector<std::string> contentLengths_;  // each field's value
     std::string transferEncoding_;             // every field's codings, joined by ","
     bool transferEncodingSeen_ = false;
 };

@@ -2,9 +2,14 @@
 #include "api/ReplyJson.h"
 
 #include "api/ExchangeError.h"
+#include "api/JsonCheck.h"
 #include "api/Utf8.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -15,16 +20,48 @@ struct ReplyJson {
 
 QString PositionText(const std::string& text, size_t offset)
 {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
+    // Line by line with memchr: a reply of many megabytes is one line or few.
+    const size_t end = std::min(offset, text.size());
+    size_t line = 1, lineStart = 0;
+    while (const void* found = std::memchr(text.data() + lineStart, '\n', end - lineStart)) {
+        lineStart = size_t(static_cast<const char*>(found) - text.data()) + 1;
+        ++line;
     }
+    const size_t column = end - lineStart + 1;
     return ReplyJson::tr("line %1, column %2").arg(line).arg(column);
+}
+
+// The character that starts at `offset`: in quotes when it is printable, else as its code point.
+QString CharacterAt(const std::string& text, size_t offset)
+{
+    const auto lead = static_cast<unsigned char>(text[offset]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const QString character =
+        QString::fromUtf8(text.data() + offset, qsizetype(std::min(length, text.size() - offset)));
+    const char32_t code = character.toUcs4().value(0);
+    if (code < 0x20 || code == 0x7F || !character.at(0).isPrint())
+        return QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+    return u'\'' + character + u'\'';
+}
+
+QString FaultText(const JsonFault& fault, const std::string& text)
+{
+    switch (fault.kind) {
+    case JsonFault::Kind::UnexpectedCharacter:
+        return ReplyJson::tr("unexpected character %1").arg(CharacterAt(text, fault.offset));
+    case JsonFault::Kind::UnexpectedEnd:
+        return ReplyJson::tr("the reply ends inside a value or holds none");
+    case JsonFault::Kind::ControlCharacter:
+        return ReplyJson::tr("control character %1 in a string, which must be escaped")
+            .arg(CharacterAt(text, fault.offset));
+    case JsonFault::Kind::InvalidEscape:
+        return ReplyJson::tr("invalid escape in a string");
+    case JsonFault::Kind::LoneSurrogate:
+        return ReplyJson::tr("a \\u escape holds half a surrogate pair without its other half");
+    case JsonFault::Kind::TextAfterValue:
+        return ReplyJson::tr("more text after the JSON value");
+    }
+    return {};
 }
 
 // The library's message without its "[json.exception.<kind>.<id>] " prefix. It quotes the token it stopped in,
@@ -82,6 +119,12 @@ std::shared_ptr<JsonDocument> ParseReplyJson(const QString& replyText)
     if (const size_t nul = utf8.find('\0'); nul != std::string::npos)
         throw ExchangeError(ReplyJson::tr("The reply is not valid JSON: syntax error at %1: unexpected NUL character")
                                 .arg(PositionText(utf8, nul)));
+    // The library's lexer reads some 40 MB a second, so an unreadable reply of many megabytes would hold the window
+    // for seconds before its box; a first pass finds the fault at about the speed of copying the text. What it lets
+    // through the library reads, and refuses what is left with its own message.
+    if (const std::optional<JsonFault> fault = FirstJsonFault(utf8))
+        throw ExchangeError(ReplyJson::tr("The reply is not valid JSON: syntax error at %1: %2")
+                                .arg(PositionText(utf8, fault->offset), FaultText(*fault, utf8)));
     // The parser itself is iterative, but growing an object moves its members by copying them, and a copy recurses:
     // a member nested 100,000 levels deep takes the stack down. Nothing is ever read that deep, so values below
     // kKeptDepth are checked and passed over instead of kept.

@@ -91,7 +91,7 @@ void RecordingMonitor::Run(const std::function<void()>& exchange)
         exchange();
 }
 
-bool RecordingMonitor::Progress(std::int64_t sent, std::int64_t total)
+bool RecordingMonitor::Progress(std::int64_t sent, std::int64_t total, bool requestSent)
 {
-    return !inner_ || inner_->Progress(sent, total);
+    return !inner_ || inner_->Progress(sent, total, requestSent);
 }

@@ -53,7 +53,7 @@ public:
     explicit RecordingMonitor(std::shared_ptr<ExchangeMonitor> inner) : inner_(std::move(inner)) {}
 
     void Run(const std::function<void()>& exchange) override;
-    bool Progress(std::int64_t sent, std::int64_t total) override;
+    bool Progress(std::int64_t sent, std::int64_t total, bool requestSent) override;
     void Replied(std::string_view statusLine) override { statusLine_.assign(statusLine); }
 
     std::chrono::milliseconds Took() const { return took_; }

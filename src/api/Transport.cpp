@@ -61,6 +61,7 @@ using Clock = std::chrono::steady_clock;
 
 // One transfer: a request on a connection of its own, what comes back, and what its callbacks share.
 struct Transfer {
+    CURL* handle = nullptr;
     std::string host;  // what the certificate's subjectAltName must name
     bool hostIsAddress = false;
     RequestBody* body = nullptr;
@@ -87,6 +88,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         transfer->reply.clear();
     }
     transfer->framing.Line(line);
+    if (transfer->framing.Folded()) {
+        transfer->faults.foldedHeader = true;
+        return 0;
+    }
     if (transfer->framing.LengthRefused()) {
         transfer->faults.lengthRefused = true;
         return 0;  // stops the exchange before any of the body is read
@@ -101,14 +106,20 @@ int TransferIndex()
     return index;
 }
 
-// libcurl takes a connection closed without TLS close_notify for a clean end; OpenSSL reports the alert here.
-// libcurl sends a close_notify of its own when it closes, so only an alert read counts.
+// The alerts the server sends. libcurl takes a connection closed without TLS close_notify for a clean end, and
+// sends a close_notify of its own when it closes, so only one read counts. A handshake_failure before any suite was
+// agreed answers the client hello: the server has none of the suites offered.
 void OnTlsInfo(const SSL* ssl, int where, int value)
 {
-    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY)
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT)
         return;
-    if (auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex())))
+    auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex()));
+    if (!transfer)
+        return;
+    if ((value & 0xff) == SSL_AD_CLOSE_NOTIFY)
         transfer->closeNotifyRead = true;
+    else if ((value & 0xff) == SSL_AD_HANDSHAKE_FAILURE && !SSL_get_current_cipher(ssl))
+        transfer->faults.noSharedSuite = true;
 }
 
 // Called by libcurl with the TLS context of the transfer's connection, made for it alone, before the handshake.
@@ -178,11 +189,16 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
 {
     auto* transfer = static_cast<Transfer*>(user);
     const auto now = Clock::now();
-    if (!transfer->requestSent && uploaded >= transfer->bodySize) {
+    // The header block counts once it went out (libcurl sends it whole before the body), the body once every byte
+    // of it was handed to the connection.
+    long headerBytes = 0;
+    if (!transfer->requestSent &&
+        curl_easy_getinfo(transfer->handle, CURLINFO_REQUEST_SIZE, &headerBytes) == CURLE_OK && headerBytes > 0 &&
+        uploaded >= transfer->bodySize) {
         transfer->requestSent = true;
         transfer->sentAt = now;
     }
-    if (transfer->monitor && !transfer->monitor->Progress(uploaded, transfer->bodySize)) {
+    if (transfer->monitor && !transfer->monitor->Progress(uploaded, transfer->bodySize, transfer->requestSent)) {
         transfer->faults.cancelled = true;
         return 1;
     }
@@ -276,6 +292,7 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     SetOption(handle, CURLOPT_XFERINFOFUNCTION, GuardedProgress);
     SetOption(handle, CURLOPT_XFERINFODATA, &transfer);
 
+    transfer.handle = handle;
     transfer.body = body;
     transfer.bodySize = body ? body->Size() : 0;
     transfer.replyTimeoutSeconds = endpoint.replyTimeoutSeconds;
@@ -300,10 +317,12 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     // libcurl reports success for a connection that ended in the header block, and for a body without length or
     // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
-    const bool bodyCut =
-        status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead;
-    if (!transfer.framing.HeaderEnded() || bodyCut)
+    if (!transfer.framing.HeaderEnded())
         throw ExchangeError(Transport::tr("The server closed the connection before its reply was complete."));
+    if (status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead)
+        throw ExchangeError(
+            Transport::tr("The server's reply states no length, and the connection ended without the "
+                          "TLS close_notify, so its end could not be verified; it was not used."));
     char* redirect = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
         location = redirect;

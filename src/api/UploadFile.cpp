@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -70,6 +72,40 @@ int OpenRegularFile(const QString& path)
     return fd;
 }
 
+void OnLeaseBreak(int) {}
+
+// The kernel tells a lease's holder that a writer wants the file with SIGIO, whose default action ends the process.
+// The break is read from F_GETLEASE, so the signal only has to do no harm; a handler someone else installed stays.
+void KeepLeaseBreakSignalHarmless()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return;
+        struct sigaction harmless {};
+        harmless.sa_handler = OnLeaseBreak;
+        sigemptyset(&harmless.sa_mask);
+        harmless.sa_flags = SA_RESTART;
+        ::sigaction(SIGIO, &harmless, nullptr);
+    });
+}
+
+// A read lease is refused while anyone holds the file open for writing (a shared writable mapping included), and
+// breaks when anyone opens it for writing or truncates it; that writer then waits, up to the system's
+// lease-break-time, until the lease is let go. Returns whether one is held: the file's owner (or a holder of
+// CAP_LEASE) gets one where the file system offers leases, anyone else goes without.
+bool TakeReadLease(int fd, const QString& path)
+{
+    KeepLeaseBreakSignalHarmless();
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        return true;
+    if (errno == EAGAIN)
+        throw CannotOpen(path, UploadFile::tr("It is open for writing, in this or another program, so it could change "
+                                              "while it is sent"));
+    return false;  // EACCES: not the owner; EINVAL: no leases on this file system
+}
+
 }  // namespace
 
 FileDescriptor::~FileDescriptor()
@@ -93,6 +129,7 @@ UploadFile::UploadFile(const QString& path) : path_(path), fd_(OpenRegularFile(p
     readLock.l_whence = SEEK_SET;
     if (::fcntl(fd_.get(), F_OFD_SETLK, &readLock) != 0 && (errno == EAGAIN || errno == EACCES))
         throw CannotOpen(path, UploadFile::tr("Another program holds a write lock on it"));
+    leased_ = TakeReadLease(fd_.get(), path);
     ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     size_ = status.st_size;
@@ -100,8 +137,9 @@ UploadFile::UploadFile(const QString& path) : path_(path), fd_(OpenRegularFile(p
     modifiedNanoseconds_ = status.st_mtim.tv_nsec;
 }
 
-size_t UploadFile::ReadAt(char* buffer, size_t capacity, std::int64_t offset) const
+size_t UploadFile::ReadAt(char* buffer, size_t capacity, std::int64_t offset)
 {
+    CheckLease();
     for (;;) {
         const ssize_t got = ::pread(fd_.get(), buffer, capacity, offset);
         if (got < 0 && errno == EINTR)
@@ -110,12 +148,35 @@ size_t UploadFile::ReadAt(char* buffer, size_t capacity, std::int64_t offset) co
             throw Unreadable(path_, errno);
         if (got == 0)
             throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it became shorter"));
+        // After the read: while the lease stands, no writer has opened the file, so these bytes are the file's.
+        CheckLease();
         return size_t(got);
     }
 }
 
-void UploadFile::CheckUnchanged() const
+void UploadFile::CheckLease()
 {
+    if (!leased_)
+        return;
+    if (leaseLetGo_) {
+        // Read again after a redirect: a writer that holds the file open now has had it since the lease went.
+        if (::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) != 0)
+            throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it was opened for writing"));
+        leaseLetGo_ = false;
+    }
+    if (::fcntl(fd_.get(), F_GETLEASE) != F_RDLCK)
+        throw Changed(path_, QT_TRANSLATE_NOOP("UploadFile", "it was opened for writing"));
+}
+
+void UploadFile::LetGoOfLease()
+{
+    if (leased_ && !leaseLetGo_ && ::fcntl(fd_.get(), F_SETLEASE, F_UNLCK) == 0)
+        leaseLetGo_ = true;
+}
+
+void UploadFile::CheckUnchanged()
+{
+    CheckLease();
     char probe;
     ssize_t beyond;
     do

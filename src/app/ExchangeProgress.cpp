@@ -24,6 +24,7 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
 {
     stop_ = abandoned_;  // once the program is ending, no exchange goes on
     stopped_ = false;
+    stoppedAfterSending_ = false;
     sent_ = 0;
     total_ = 0;
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -54,15 +55,17 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
         throw ExchangeAbandoned();
     // A Cancel that came after the exchange had ended leaves its outcome standing: its reply was real.
     if (stopped_)
-        throw ExchangeCancelled();
+        throw ExchangeCancelled(stoppedAfterSending_);
 }
 
-bool ExchangeProgress::Progress(std::int64_t sent, std::int64_t total)
+bool ExchangeProgress::Progress(std::int64_t sent, std::int64_t total, bool requestSent)
 {
     sent_ = sent;
     total_ = total;
-    if (stop_)
+    if (stop_) {
         stopped_ = true;
+        stoppedAfterSending_ = requestSent;
+    }
     return !stop_;
 }
 

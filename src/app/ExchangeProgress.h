@@ -26,7 +26,7 @@ public:
     void SetCaption(const QString& caption) { caption_ = caption; }
 
     void Run(const std::function<void()>& exchange) override;
-    bool Progress(std::int64_t sent, std::int64_t total) override;
+    bool Progress(std::int64_t sent, std::int64_t total, bool requestSent) override;
 
     // Stops the running exchange because the program is ending; Run then throws ExchangeAbandoned, whatever the
     // exchange's own outcome.
@@ -43,7 +43,8 @@ private:
     QProgressDialog* dialog_ = nullptr;
     bool abandoned_ = false;
     std::atomic<bool> stop_ = false;
-    std::atomic<bool> stopped_ = false;  // the exchange was told to stop, so it did not end on its own
+    std::atomic<bool> stopped_ = false;              // the exchange was told to stop, so it did not end on its own
+    std::atomic<bool> stoppedAfterSending_ = false;  // ... once its request had gone out in full
     std::atomic<std::int64_t> sent_ = 0;
     std::atomic<std::int64_t> total_ = 0;
 };

@@ -154,10 +154,10 @@ private:
         case QAccessible::CharBoundary: {
             if (offset >= n)
                 return {n, n};
+            // A surrogate pair is one character, and so is CR LF.
             qsizetype e = offset + 1;
-            if (text[offset].isHighSurrogate() && e < n && text[e].isLowSurrogate())
-                ++e;
-            else if (text[offset] == u'\r' && e < n && text[e] == u'\n')
+            if (e < n && ((text[offset].isHighSurrogate() && text[e].isLowSurrogate()) ||
+                          (text[offset] == u'\r' && text[e] == u'\n')))
                 ++e;
             return {offset, e};
         }

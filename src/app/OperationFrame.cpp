@@ -15,6 +15,7 @@
 #include "operations/MediaUpload.h"
 #include "ui_TForm1.h"
 
+#include <QPushButton>
 #include <QScopeGuard>
 
 namespace {
@@ -37,13 +38,25 @@ void TForm1::RunOperation(const std::function<void()>& operation)
         return;
     {
         operationRunning_ = true;
-        const auto done = qScopeGuard([this] { operationRunning_ = false; });
+        const auto done = qScopeGuard([this] {
+            operationRunning_ = false;
+            for (QPushButton* button : operationButtons_) {
+                if (button->isDown())
+                    pressedDuringOperation_.insert(button);
+            }
+            changeRequested_.clear();
+        });
         try {
             operation();
         } catch (const ExchangeAbandoned&) {
             // The window is closing: nothing more is shown.
-        } catch (const ExchangeCancelled&) {
-            // The user stopped it and knows: no box, no entry, nothing changed.
+        } catch (const ExchangeCancelled& e) {
+            // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been
+            // acted on by the server, with only its reply missing; nothing else would show that.
+            if (e.RequestSent() && !changeRequested_.isEmpty())
+                dialogs_.ShowMessage(this, tr("%1: the request reached the server, and its reply was not awaited. The "
+                                              "server may have acted on it.")
+                                               .arg(changeRequested_));
         } catch (const ExchangeError& e) {
             dialogs_.ShowFailure(this, FailureBoxText(e.Message()));
         } catch (const std::exception& e) {
@@ -57,7 +70,16 @@ void TForm1::RunOperation(const std::function<void()>& operation)
 
 void TForm1::RunRequest(const OperationRequest& request)
 {
+    // The keys may have changed since the token step, in the upload's file dialog say, by any route; the token is
+    // sent only for the keys that it was obtained with and that the boxes show now.
+    if (!TokenHolder.KeepFor(TypedKeys(), endpoint_.clock())) {
+        dialogs_.ShowMessage(this, tr("The AppKey or AppSecret changed, or the access token ran out, after the token "
+                                      "was obtained; nothing was sent. Press the button again."));
+        return;
+    }
     progress_->SetCaption(request.Caption());
+    if (request.shape != OperationRequest::Shape::Get)
+        changeRequested_ = request.Caption();
     RequestUrl = ApiUrl(request.pathTemplate, request.values);
     // The log keeps what was sent beside the entry; the exchange goes through a monitor that times it.
     auto record = std::make_shared<RequestRecord>(
@@ -94,7 +116,7 @@ void TForm1::RunRequest(const OperationRequest& request)
     AppendLogEntry(request.logHeader, reply, std::move(record));
     // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
     if (IsTokenRefusal(reply))
-        AccessToken.clear();
+        TokenHolder.Drop();
 }
 
 QString TForm1::ApiUrl(std::string_view pathTemplate, const QStringList& values) const
@@ -102,41 +124,44 @@ QString TForm1::ApiUrl(std::string_view pathTemplate, const QStringList& values)
     return BuildRequestUrl(QString::fromStdString(endpoint_.baseUrl), pathTemplate, values);
 }
 
-TokenReply TForm1::GetAccessToken()
+AppKeys TForm1::TypedKeys() const { return {ui_->edit_AppKey->text(), ui_->edit_AppSecret->text()}; }
+
+TokenReply TForm1::GetAccessToken(const AppKeys& keys)
 {
-    if (IsBlank(ui_->edit_AppKey->text())) {
+    if (IsBlank(keys.appKey)) {
         dialogs_.ShowMessage(this, QStringLiteral("AppKey为空！"));
         ui_->edit_AppKey->setFocus();
         return {};
     }
-    if (IsBlank(ui_->edit_AppSecret->text())) {
+    if (IsBlank(keys.appSecret)) {
         dialogs_.ShowMessage(this, QStringLiteral("AppSecret为空！"));
         ui_->edit_AppSecret->setFocus();
         return {};
     }
-    RequestUrl = ApiUrl("/gettoken?appkey=%s&appsecret=%s", {ui_->edit_AppKey->text(), ui_->edit_AppSecret->text()});
+    RequestUrl = ApiUrl("/gettoken?appkey=%s&appsecret=%s", {keys.appKey, keys.appSecret});
     const QString reply = HttpGetText(endpoint_, RequestUrl, QString());
     JsonDoc = ParseReplyJson(reply);
-    return ReadTokenReply(*JsonDoc, {ui_->edit_AppKey->text(), ui_->edit_AppSecret->text()});
+    return ReadTokenReply(*JsonDoc, {keys.appKey, keys.appSecret});
 }
 
 bool TForm1::EnsureAccessToken()
 {
     // Read before the token request: the lifetime then counts from no later than when the server began it.
     const auto now = endpoint_.clock();
-    if (accessTokenLifetime_.EndedAt(now))
-        AccessToken.clear();
-    if (!AccessToken.isEmpty())
-        return true;
-    const TokenReply reply = GetAccessToken();
-    AccessToken = reply.token;
-    accessTokenLifetime_ = TokenLifetime(now, reply.lifetime);
-    if (AccessToken.isEmpty()) {
-        QString message = QStringLiteral("Access Token获取失败！");
-        if (!reply.refusal.isEmpty())
-            message += u'\n' + reply.refusal;
-        dialogs_.ShowMessage(this, message);
-        return false;
+    // The token goes with the keys the boxes show now. Should they change while its request runs (no input reaches
+    // the window then, but a screen reader or an automation tool can still set a box's text), it is asked again
+    // for the keys they then show.
+    while (!TokenHolder.KeepFor(TypedKeys(), now)) {
+        const AppKeys keys = TypedKeys();
+        const TokenReply reply = GetAccessToken(keys);
+        if (reply.token.isEmpty()) {
+            QString message = QStringLiteral("Access Token获取失败！");
+            if (!reply.refusal.isEmpty())
+                message += u'\n' + reply.refusal;
+            dialogs_.ShowMessage(this, message);
+            return false;
+        }
+        TokenHolder.Hold(reply.token, keys, now, reply.lifetime);
     }
     return true;
 }

@@ -11,7 +11,16 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +38,32 @@ Display FindDisplay()
     if (platform.isEmpty())
         return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? Display::NoneForQt : Display::Named;
     return Display::NoneForXcb;
+}
+
+// Whether the program was started with its stdout closed. The slot is then filled with /dev/null, so that no file
+// the program opens (Qt's own descriptors) takes the place of stdout and gets the text.
+bool stdoutClosed = false;
+
+void NoteClosedStdout()
+{
+    if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF)
+        return;
+    stdoutClosed = true;
+    const int placeholder = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (placeholder != STDOUT_FILENO && placeholder >= 0)
+        close(placeholder);
+}
+
+// What was written to stdout has reached it: a full disk or a closed stdout is reported, with status 1.
+int Written()
+{
+    if (!stdoutClosed && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = stdoutClosed ? EBADF : errno;
+    std::fprintf(stderr, "corvina: %s\n",
+                 qPrintable(QCoreApplication::translate("CommandLine", "cannot write to standard output: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(error)))));
+    return 1;
 }
 
 int AnswerCommandLine()
@@ -58,21 +93,120 @@ int AnswerCommandLine()
                         .arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return Written();
     }
     if (parser.isSet(version)) {
         std::printf("corvina %s\n", CORVINA_VERSION);
-        return 0;
+        return Written();
     }
     return fail(QCoreApplication::translate("CommandLine", "no option given"));
 }
 
+// Qt's messages about the platform plug-ins it tries, held back while the application object is made.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+QtMessageHandler passOn = nullptr;
+std::vector<HeldMessage> held;
+
+bool AboutPlatform(const char* category)
+{
+    return category && (std::strcmp(category, "qt.qpa.plugin") == 0 || std::strncmp(category, "qt.qpa.xcb", 10) == 0 ||
+                        std::strncmp(category, "qt.qpa.wayland", 14) == 0);
+}
+
+// The text between the first pair of double quotes.
+QString Quoted(const QString& text)
+{
+    const qsizetype open = text.indexOf(u'"');
+    const qsizetype close = open < 0 ? -1 : text.indexOf(u'"', open + 1);
+    return close < 0 ? QString() : text.mid(open + 1, close - open - 1);
+}
+
+// The program's own text in the language of the locale; the application object is only half made, so the
+// translation is looked up here rather than installed.
+QString Own(const char* text)
+{
+    static QTranslator* own = [] {
+        auto* translator = new QTranslator;
+        const QLocale locale;
+        if (!translator->load(locale, QStringLiteral("corvina"), QStringLiteral("_"), QStringLiteral(":/i18n")) &&
+            locale.language() == QLocale::Chinese)
+            (void)translator->load(QStringLiteral(":/i18n/corvina_zh_CN.qm"));
+        return translator;
+    }();
+    const QString translated = own->translate("CommandLine", text);
+    return translated.isEmpty() ? QString::fromUtf8(text) : translated;
+}
+
+// One line from Qt's messages about the plug-ins it tried: which were not installed, which display each one that
+// was could not open.
+QString WhatWasTried()
+{
+    QStringList tried;
+    QString xcbDisplay;
+    for (const HeldMessage& message : held) {
+        const QString& text = message.text;
+        if (message.category.starts_with("qt.qpa.xcb") &&
+            text.startsWith(QLatin1String("could not connect to display"))) {
+            xcbDisplay = text.mid(28).trimmed();
+        } else if (text.startsWith(QLatin1String("Could not find the Qt platform plugin"))) {
+            tried += Own(QT_TRANSLATE_NOOP("CommandLine", "the Qt platform plugin \"%1\" is not installed"))
+                         .arg(Quoted(text));
+        } else if (text.startsWith(QLatin1String("Could not load the Qt platform plugin"))) {
+            const QString plugin = Quoted(text);
+            if (plugin == QLatin1String("xcb"))
+                tried +=
+                    xcbDisplay.isEmpty()
+                        ? Own(QT_TRANSLATE_NOOP("CommandLine", "the X display cannot be opened (DISPLAY is unset)"))
+                        : Own(QT_TRANSLATE_NOOP("CommandLine", "the X display %1 cannot be opened")).arg(xcbDisplay);
+            else if (plugin.startsWith(QLatin1String("wayland")))
+                tried += Own(QT_TRANSLATE_NOOP("CommandLine", "the Wayland display %1 cannot be opened"))
+                             .arg(qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0")));
+            else
+                tried +=
+                    Own(QT_TRANSLATE_NOOP("CommandLine", "the Qt platform plugin \"%1\" failed to start")).arg(plugin);
+        }
+    }
+    if (tried.isEmpty())
+        tried += Own(QT_TRANSLATE_NOOP("CommandLine", "no Qt platform plugin could be started"));
+    return Own(QT_TRANSLATE_NOOP("CommandLine", "cannot open a display: %1")).arg(tried.join(QStringLiteral("; ")));
+}
+
+void HoldPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        // Qt aborts after this returns: nothing is left to clean up, so the program ends here.
+        std::fprintf(stderr, "corvina: %s\n", qPrintable(WhatWasTried()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (AboutPlatform(context.category))
+        held.push_back({type, context.category, text});
+    else if (passOn)
+        passOn(type, context, text);
+}
+
 }  // namespace
+
+DisplayFailureReport::DisplayFailureReport() { passOn = qInstallMessageHandler(HoldPlatformMessages); }
+
+DisplayFailureReport::~DisplayFailureReport()
+{
+    qInstallMessageHandler(passOn);
+    for (const HeldMessage& message : std::exchange(held, {})) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        qt_message_output(message.type, context, message.text);
+    }
+}
 
 bool DisplayMissing() { return FindDisplay() != Display::Named; }
 
 int RunWithoutWindow(int argc, char** argv)
 {
+    NoteClosedStdout();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvina"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVINA_VERSION));
@@ -102,14 +236,16 @@ void InstallTranslations()
 {
     QCoreApplication* app = QCoreApplication::instance();
     const QLocale locale;
-    // Qt's texts (buttons, menus, the file dialog) come with Qt; Debian ships them in qt6-translations-l10n.
-    auto* qt = new QTranslator(app);
-    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    // The program's own come in Simplified Chinese, for every Chinese locale.
+    // The program's own come in Simplified Chinese, for every Chinese locale. Any other locale gets English
+    // throughout: Qt's texts in a language the program does not speak would mix two languages in one dialog.
     auto* own = new QTranslator(app);
-    if (own->load(locale, QStringLiteral("corvina"), QStringLiteral("_"), QStringLiteral(":/i18n")) ||
-        (locale.language() == QLocale::Chinese && own->load(QStringLiteral(":/i18n/corvina_zh_CN.qm"))))
-        QCoreApplication::installTranslator(own);
+    if (!own->load(locale, QStringLiteral("corvina"), QStringLiteral("_"), QStringLiteral(":/i18n")) &&
+        !(locale.language() == QLocale::Chinese && own->load(QStringLiteral(":/i18n/corvina_zh_CN.qm"))))
+        return;
+    QCoreApplication::installTranslator(own);
+    // Qt's texts (buttons, menus, the file dialog, the command line's usage and errors) in the same language and
+    // script as the program's; Debian ships them in qt6-translations-l10n.
+    auto* qt = new QTranslator(app);
+    if (qt->load(QStringLiteral("qtbase_") + own->language(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
 }

@@ -12,10 +12,23 @@ bool DisplayMissing();
 // exit status.
 int RunWithoutWindow(int argc, char** argv);
 
+// While it lives, a display that Qt's platform plug-in cannot open (unreachable, or a plug-in that is unknown or
+// fails to start) ends the program with one line naming what was tried and exit status 1, in place of Qt's
+// several-line message and abort. Made before the application object and ended once that exists; Qt's messages about
+// the plug-ins it tried are held back meanwhile, and passed on if the start succeeds.
+class DisplayFailureReport {
+public:
+    DisplayFailureReport();
+    ~DisplayFailureReport();
+    DisplayFailureReport(const DisplayFailureReport&) = delete;
+    DisplayFailureReport& operator=(const DisplayFailureReport&) = delete;
+};
+
 // Without a session bus, libdbus would start one for the first connection and write its address under ~/.dbus.
 // The program writes no file, so it then connects to none; the accessibility bridge stays off.
 void KeepSessionBusFromAutolaunching();
 
-// Texts in the language of the user's locale: Qt's own from Qt's translations, the program's own in Simplified
-// Chinese under a Chinese locale. Needs the application object; its translators live as long as it does.
+// Texts in one language: under a Chinese locale the program's own in Simplified Chinese and Qt's from Qt's
+// translations in the same, under any other English alike. Needs the application object; its translators live as
+// long as it does.
 void InstallTranslations();

@@ -4,20 +4,28 @@
 #include "app/ExchangeProgress.h"
 #include "ui_TForm1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -59,17 +67,71 @@ void FitLabelsToCaptions(QWidget& form)
     }
 }
 
-// The form stacks the panel, the page control and the log in one column. That column becomes the content of a scroll
-// area, so that on a screen smaller than the form it scrolls instead of being cut off, and a splitter goes between the
-// pages and the log, so that the user can give the log more room. The content never gets smaller than the form's
-// design size, and the log starts at its design height and keeps it (or the height the user dragged it to) while the
-// page control takes up every resize. Widgets move between parents inside one window, which keeps the tab order.
-void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QWidget& pages, QWidget& log)
+// The height a page needs to show each of its controls whole, with a margin below the lowest. Pages place their
+// controls by hand, so Qt knows of no minimum; a page that lays out its content (the group chats' page control) has
+// one.
+void SetMinimumHeightsOfPages(QTabWidget& pages)
+{
+    constexpr int kMarginBelow = 8;
+    for (int i = 0; i < pages.count(); ++i) {
+        QWidget* page = pages.widget(i);
+        if (page->layout())
+            continue;
+        int bottom = 0;
+        for (QWidget* child : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            bottom = std::max(bottom, child->geometry().bottom() + 1);
+        page->setMinimumHeight(bottom + kMarginBelow);
+    }
+}
+
+// The border between the form and the log moves down to what the form's controls need, except where the window is
+// too short for them and a few lines of log: then the form's pane gives way and scrolls, and the log keeps its lines.
+class FormPaneLimit final : public QObject {
+public:
+    FormPaneLimit(QSplitter& splitter, QScrollArea& pane, QWidget& log)
+        : QObject(&splitter), splitter_(splitter), pane_(pane), log_(log)
+    {
+        splitter.installEventFilter(this);
+    }
+
+    // Before the splitter lays out its panes for its new size.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            Update(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+
+    void Update(QSize size)
+    {
+        const QSize form = pane_.widget()->minimumSize();
+        const int bar = size.width() < form.width() ? pane_.horizontalScrollBar()->sizeHint().height() : 0;
+        const int room = size.height() - splitter_.handleWidth() - log_.minimumHeight();
+        pane_.setMinimumHeight(std::max(1, std::min(form.height() + bar, room)));
+    }
+
+private:
+    QSplitter& splitter_;
+    QScrollArea& pane_;
+    QWidget& log_;
+};
+
+// The form stacks the panel, the page control and the log in one column. A splitter goes between the log and the
+// rest, which becomes the content of a scroll area, so that in a window too short for it the form scrolls while the
+// log stays in view. At the design size the log is as high as the form makes it; every pixel of height beyond that
+// goes to the log, since the pages need no more than their controls. The splitter moves the border either way, down
+// to what the pages' controls need or to a few lines of log. Widgets move between parents inside one window, which
+// keeps the tab order.
+void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidget& pages, QTabWidget& innerPages,
+                   QFrame& log)
 {
     const QSize designed = form.size();
     const int logHeight = log.minimumHeight();
 
-    auto* scrollArea = new QScrollArea(&form);
+    auto* splitter = new QSplitter(Qt::Vertical, &form);
+    splitter->setObjectName(QStringLiteral("Splitter"));
+    splitter->setChildrenCollapsible(false);
+    auto* scrollArea = new QScrollArea(splitter);
     scrollArea->setObjectName(QStringLiteral("FormScrollArea"));
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setFocusPolicy(Qt::NoFocus);
@@ -79,26 +141,42 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QWidget& 
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    auto* splitter = new QSplitter(Qt::Vertical, content);
-    splitter->setObjectName(QStringLiteral("Splitter"));
-    splitter->setChildrenCollapsible(false);
 
-    for (QWidget* widget : {&panel, &pages, &log})
+    for (QWidget* widget : std::initializer_list<QWidget*>{&panel, &pages, &log})
         column.removeWidget(widget);
     contentColumn->addWidget(&panel);
-    contentColumn->addWidget(splitter);
-    splitter->addWidget(&pages);
+    contentColumn->addWidget(&pages);
+    splitter->addWidget(scrollArea);
     splitter->addWidget(&log);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
 
-    const int pagesHeight = designed.height() - panel.height() - splitter->handleWidth() - logHeight;
-    pages.setMinimumHeight(pagesHeight);
+    // The tabs on the left all stay in view: their bar's full height is part of what the pages need.
+    innerPages.tabBar()->setUsesScrollButtons(false);
+    SetMinimumHeightsOfPages(innerPages);
+    innerPages.updateGeometry();  // the page that lays it out forgets the minimum it had
+    SetMinimumHeightsOfPages(pages);
+    const int pagesNeed = pages.minimumSizeHint().height();
+    const int logNeed = std::min(logHeight, 4 * log.fontMetrics().lineSpacing() + 2 * log.frameWidth());
+    pages.setMinimumHeight(pagesNeed);
+    log.setMinimumHeight(logNeed);
     log.setMaximumHeight(QWIDGETSIZE_MAX);
-    splitter->setSizes({pagesHeight, logHeight});
-    content->setMinimumSize(designed);
+    content->setMinimumSize(designed.width(), panel.height() + pagesNeed);
     scrollArea->setWidget(content);
-    column.addWidget(scrollArea);
+    splitter->setSizes({designed.height() - splitter->handleWidth() - logHeight, logHeight});
+    (new FormPaneLimit(*splitter, *scrollArea, log))->Update(designed);
+    // The window may get smaller than the form and the log's few lines; the form's pane then scrolls.
+    column.setSizeConstraint(QLayout::SetNoConstraint);
+    column.addWidget(splitter);
+}
+
+// A window that is a plain QWidget is a "filler" to screen readers; the main window is a frame, as a dialog or main
+// window of Qt's would be.
+QAccessibleInterface* AccessibleMainWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
 }
 
 }  // namespace
@@ -121,7 +199,14 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
                                             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                            8));
     FitLabelsToCaptions(*this);
-    MakeResizable(*this, *ui_->FormLayout, *ui_->Panel1, *ui_->PageControl1, *ui_->mmLogs);
+    // What a screen reader says of a field or button, the mouse shows too; the log's own would only cover its text.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (control != ui_->mmLogs && control->toolTip().isEmpty())
+            control->setToolTip(control->accessibleDescription());
+    }
+    static const bool accessibleAsFrame = (QAccessible::installFactory(AccessibleMainWindow), true);
+    Q_UNUSED(accessibleAsFrame);
+    MakeResizable(*this, *ui_->FormLayout, *ui_->Panel1, *ui_->PageControl1, *ui_->PageControl2, *ui_->mmLogs);
     // An edit box takes text of any length; Qt's default cuts it at 32,767 characters without a word.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
@@ -135,14 +220,20 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
         {ui_->Button12, &TForm1::Button12Click},
     };
     for (const auto& [button, click] : buttons) {
-        connect(button, &QPushButton::clicked, this, click);
+        operationButtons_.push_back(button);
+        connect(button, &QPushButton::clicked, this, [this, pressed = button, run = click] {
+            // A press that began while an operation ran does nothing, however late its click comes.
+            if (!pressedDuringOperation_.remove(pressed))
+                (this->*run)();
+        });
         // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space.
         button->setAutoDefault(true);
     }
 
-    // A cached token belongs to the keys it was obtained with.
-    connect(ui_->edit_AppKey, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
-    connect(ui_->edit_AppSecret, &QLineEdit::textChanged, this, [this] { AccessToken.clear(); });
+    // A cached token belongs to the keys it was obtained with: the runner compares them before each use, and an edit
+    // drops it at once.
+    connect(ui_->edit_AppKey, &QLineEdit::textChanged, this, [this] { TokenHolder.Drop(); });
+    connect(ui_->edit_AppSecret, &QLineEdit::textChanged, this, [this] { TokenHolder.Drop(); });
 
     progress_ = std::make_shared<ExchangeProgress>(this);
     endpoint_.monitor = progress_;
@@ -168,16 +259,41 @@ void TForm1::showEvent(QShowEvent* event)
     if (placed_ || event->spontaneous())
         return;
     placed_ = true;
+    PlaceOnScreen();
+    // A window manager frames the window when it maps it, and Qt learns the frame's size then: by the first expose
+    // the frame is known, and the window is placed again with it.
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        if (!windowHandle()->frameMargins().isNull())
+            PlaceOnScreen();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::PlaceOnScreen()
+{
     const QScreen* shownOn = screen();
     if (!shownOn)
         return;
     // The window with its frame, no larger than the available area and centred in it; what does not fit scrolls.
     const QRect room = shownOn->availableGeometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(size().boundedTo(room.size().shrunkBy(frame)));
-    QRect outer(QPoint(), size().grownBy(frame));
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // At a fractional scale Qt rounds the frame and the window to whole logical pixels, each by less than one.
+    if (!frame.isNull() && devicePixelRatio() != std::floor(devicePixelRatio()))
+        frame += QMargins(1, 1, 1, 1);
+    const QSize inner = size().boundedTo(room.size().shrunkBy(frame));
+    QRect outer(QPoint(), inner.grownBy(frame));
     outer.moveCenter(room.center());
-    move(std::max(outer.left(), room.left()), std::max(outer.top(), room.top()));
+    outer.moveTopLeft(QPoint(std::max(outer.left(), room.left()), std::max(outer.top(), room.top())));
+    // The window's own geometry, not move(): that would add the frame offset Qt has last been told of, which may be
+    // none yet at the first expose.
+    setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), inner));
 }
 
 TForm1::~TForm1()

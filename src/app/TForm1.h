@@ -8,15 +8,18 @@
 #include "operations/GroupChats.h"
 #include "operations/OperationRequest.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class ExchangeProgress;
 class LogSaver;
 class QCloseEvent;
+class QPushButton;
 class QShowEvent;
 namespace Ui {
 class TForm1;
@@ -31,9 +34,12 @@ public:
     TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Cached until it nears the end of the lifetime its reply announced (for the run when it announced none);
-    // dropped when the AppKey or AppSecret text changes, and when the server refuses it.
-    QString AccessToken;
+    // The token with the keys it was obtained with, kept until it nears the end of the lifetime its reply announced
+    // (for the run when it announced none); dropped when the keys in the boxes differ from those, by whatever route
+    // they changed, when the clock goes back, and when the server refuses it.
+    AccessTokenHolder TokenHolder;
+    // The token TokenHolder holds; empty when none.
+    const QString& AccessToken = TokenHolder.Token();
 
     void FormCreate();
 
@@ -49,14 +55,15 @@ public:
     void Button11Click();
     void Button12Click();
 
-    TokenReply GetAccessToken();
+    TokenReply GetAccessToken(const AppKeys& keys);
     bool EnsureAccessToken();
     // `request`, what was sent for it, is kept beside the entry.
     void AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
 protected:
-    // The first show places the window inside the available area of its screen.
+    // The first show places the window, its frame included, inside the available area of its screen.
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Closing while an operation runs stops its exchange; the window closes once the operation has ended.
     void closeEvent(QCloseEvent* event) override;
 
@@ -81,6 +88,8 @@ private:
     void ListClockInResults();
 
     ChatSettings ReadChatSettings(ChatPage page) const;
+    AppKeys TypedKeys() const;
+    void PlaceOnScreen();
 
     // "Save log…" and Ctrl+S: the save dialog, then the pane's text written off the window's thread; a failure shows
     // the failure box with the path and the reason.
@@ -94,10 +103,14 @@ private:
     // The controls, made by the form that uic generates; only the window's own sources see its definition.
     std::unique_ptr<Ui::TForm1> ui_;
     Endpoint endpoint_;
-    TokenLifetime accessTokenLifetime_;  // of AccessToken; the two are set together, by EnsureAccessToken only
     UserDialogs& dialogs_;
     std::shared_ptr<ExchangeProgress> progress_;
+    std::vector<QPushButton*> operationButtons_;
+    // Buttons held down when an operation ended: an accessibility press (animateClick) clicks ~100 ms after it
+    // begins, which can be after the end of the operation that ran when it began.
+    QSet<QPushButton*> pressedDuringOperation_;
     bool operationRunning_ = false;
+    QString changeRequested_;  // the caption of the running operation's request when it is a POST
     bool closeRequested_ = false;
     bool placed_ = false;
     LogSaver* logSaver_ = nullptr;

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <optional>
+
 namespace {
 
 // Drawn from corvina.svg; bitmaps, because Qt draws SVG only where its svg plug-ins are installed.
@@ -35,12 +37,14 @@ int main(int argc, char* argv[])
     // The icons live in the window's static library, whose resources the linker would otherwise drop.
     Q_INIT_RESOURCE(corvina);
 
+    std::optional<DisplayFailureReport> displayFailure(std::in_place);
     QApplication app(argc, argv);
+    displayFailure.reset();
     InstallTranslations();
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     // Wayland compositors find the installed launcher and icon of a window by this id.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvina.Corvina"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvina.corvina"));
     QApplication::setWindowIcon(ApplicationIcon());
 
     QtUserDialogs dialogs;

@@ -145,12 +145,44 @@ TEST(TokenLifetime, EndsAMarginBeforeTheAnnouncedEnd)
         EXPECT_FALSE(lifetime.EndedAt(obtained));
         EXPECT_FALSE(lifetime.EndedAt(obtained + c.stillUsable));
         EXPECT_TRUE(lifetime.EndedAt(obtained + c.stillUsable + 1ms));
-        EXPECT_FALSE(lifetime.EndedAt(obtained - 1h));  // the clock was set back
+        // The clock was set back: how long it has been held can no longer be told.
+        EXPECT_TRUE(lifetime.EndedAt(obtained - 1ms));
+        EXPECT_TRUE(lifetime.EndedAt(obtained - 24h));
     }
-    // No lifetime, or one longer than anything can count: kept for the run.
-    for (const auto& noEnd : {std::optional<std::chrono::seconds>(), std::optional(std::chrono::seconds::max())})
+    // No lifetime, or one longer than anything can count: kept for the run, unless the clock goes back.
+    for (const auto& noEnd : {std::optional<std::chrono::seconds>(), std::optional(std::chrono::seconds::max())}) {
         EXPECT_FALSE(TokenLifetime(obtained, noEnd).EndedAt(obtained + 100 * 365 * 24h));
+        EXPECT_TRUE(TokenLifetime(obtained, noEnd).EndedAt(obtained - 1s));
+    }
     EXPECT_FALSE(TokenLifetime().EndedAt(obtained));
+}
+
+TEST(AccessTokenHolder, ServesOnlyTheExactKeysItWasObtainedWith)
+{
+    const auto obtained = TokenLifetime::Clock::now();
+    const AppKeys keys{QStringLiteral("key"), QStringLiteral("secret")};
+    const struct {
+        const char* name;
+        AppKeys asked;
+        TokenLifetime::Clock::time_point at;
+        bool kept;
+    } cases[] = {
+        {"same keys", keys, obtained + 1h, true},
+        {"another AppKey", {QStringLiteral("key2"), keys.appSecret}, obtained, false},
+        {"another AppSecret", {keys.appKey, QStringLiteral("secret ")}, obtained, false},
+        {"keys swapped", {keys.appSecret, keys.appKey}, obtained, false},
+        {"after its end", keys, obtained + 7200s, false},
+        {"clock set back", keys, obtained - 1min, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessTokenHolder holder;
+        holder.Hold(QStringLiteral("T1"), keys, obtained, 7200s);
+        EXPECT_EQ(holder.KeepFor(c.asked, c.at), c.kept);
+        EXPECT_EQ(holder.Token(), c.kept ? QStringLiteral("T1") : QString());
+        // Once dropped it stays dropped, even for the keys it was obtained with.
+        EXPECT_EQ(holder.KeepFor(keys, obtained), c.kept);
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 class ThrowingMonitor final : public ExchangeMonitor {
 public:
     void Run(const std::function<void()>& exchange) override { exchange(); }
-    bool Progress(std::int64_t, std::int64_t) override { throw std::runtime_error("the monitor failed"); }
+    bool Progress(std::int64_t, std::int64_t, bool) override { throw std::runtime_error("the monitor failed"); }
 };
 
 class ThrowingBody final : public RequestBody {

@@ -118,6 +118,10 @@ const std::string kHeaders = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
 constexpr const char* kBroken = "The exchange with the server failed (";
 constexpr const char* kStopped = "The server stopped answering";
 constexpr const char* kCut = "The server closed the connection before its reply was complete";
+constexpr const char* kNoEnd =
+    "The server's reply states no length, and the connection ended without the TLS "
+    "close_notify, so its end could not be verified";
+constexpr const char* kFolded = "The server's reply continues a header field on a folded line";
 constexpr const char* kLengths = "The server's reply states conflicting or malformed lengths; it was not read";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"errcode\":0,\"media_id\":\"@lAD",
                        &PeerConnection::Hangup),
-              kCut},
+              kNoEnd},
+        Fault{"folded Transfer-Encoding, cut by a bare close",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n3f\r\n{\"errcode\":0,\"x\":\"abc\"}",
+                       &PeerConnection::Hangup),
+              kFolded},
+        Fault{"folded Content-Length",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\t2\r\n\r\n{}", &PeerConnection::Close),
+              kFolded},
         Fault{"Content-Length list",
               {},
               SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello world", &PeerConnection::Close),
@@ -186,6 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
               Trickle("8\r\nxxxxxxxx\r\n"),
               "The server stopped answering: its reply did not end within"},
         Fault{"1xx then close", {}, SendThen("HTTP/1.1 199 Odd\r\n\r\n", &PeerConnection::Close), nullptr},
+        // libcurl refuses these status lines itself, and its reason is quoted.
+        Fault{"status code of four digits",
+              {},
+              SendThen("HTTP/1.1 2004 OK\r\nContent-Length: 2\r\n\r\n{}", &PeerConnection::Close),
+              "The exchange with the server failed (Unsupported response code in HTTP response)"},
+        Fault{"a tab before the status code",
+              {},
+              SendThen("HTTP/1.1\t200 OK\r\nContent-Length: 2\r\n\r\n{}", &PeerConnection::Close),
+              "The exchange with the server failed (Unsupported HTTP version in response)"},
         Fault{"status line not HTTP", {}, SendThen("ICY 200 OK\r\n\r\nhello", &PeerConnection::Close), nullptr},
         Fault{"1 MiB header line",
               {},
@@ -223,26 +245,24 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             SendThen(TlsPeer::HttpReply(302, "Found", "", {{"Location", "ftp://localhost/x"}}), &PeerConnection::Close),
             "The server redirected the request to a location that is not HTTPS"},
-        Fault{
-            "reply of 100 MiB with its length",
-            {},
-            [](const RecordedRequest&, PeerConnection& c) {
-                c.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
-                const std::string block(1 << 20, 'x');
-                for (int i = 0; i < 100; ++i)
-                    c.Send(block);
-            },
-            "The server's reply is larger than 64 MiB"},
-        Fault{
-            "reply of 100 MiB without a length",
-            {},
-            [](const RecordedRequest&, PeerConnection& c) {
-                c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-                const std::string block(1 << 20, 'x');
-                for (int i = 0; i < 100; ++i)
-                    c.Send(block);
-            },
-            "The server's reply is larger than 64 MiB"}),
+        Fault{"reply of 100 MiB with its length",
+              {},
+              [](const RecordedRequest&, PeerConnection& c) {
+                  c.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
+                  const std::string block(1 << 20, 'x');
+                  for (int i = 0; i < 100; ++i)
+                      c.Send(block);
+              },
+              "The server's reply is larger than 64 MiB"},
+        Fault{"reply of 100 MiB without a length",
+              {},
+              [](const RecordedRequest&, PeerConnection& c) {
+                  c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                  const std::string block(1 << 20, 'x');
+                  for (int i = 0; i < 100; ++i)
+                      c.Send(block);
+              },
+              "The server's reply is larger than 64 MiB"}),
     [](const ::testing::TestParamInfo<Fault>& row) {
         std::string name;
         for (char ch : std::string(row.param.name))
@@ -281,26 +301,76 @@ TEST(Faults, OddButSoundRepliesAreKeptWhole)
     }
 }
 
+TEST(Faults, StatusLinesAreReadAsLibcurlReadsThem)
+{
+    TlsPeer peer;
+    const Endpoint endpoint = PeerEndpoint(peer);
+    const QString url = QString::fromStdString(peer.BaseUrl() + kTarget);
+    const struct {
+        std::string reply;  // sent on a connection kept open
+        QString text;
+    } cases[] = {
+        {"HTTP/1.1  204\r\n\r\n", QString()},
+        {"http/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", QStringLiteral("{}")},
+        {"Http/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", QStringLiteral("{}")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        peer.Handle(SendThenStall(c.reply));
+        EXPECT_EQ(HttpGetText(endpoint, url, QString()), c.text);
+    }
+}
+
 TEST(Faults, AnUnreadableReplyOfAnySizeIsNamedInAFewWords)
 {
     const std::string mebibyte(1 << 20, 'a');
     const struct {
         const char* name;
         std::string reply;
-        QString message;  // the message begins with this and ends with `tail`
-        QString tail;
+        QString message;
     } cases[] = {
         {"unterminated string", "{\"a\":\"" + mebibyte,
-         "The reply is not valid JSON: parse error at line 1, column 1048583: syntax error while parsing value - "
-         "invalid string: missing closing quote; last read: '\u2026",
-         QString(99, u'a') + u'\''},
+         "The reply is not valid JSON: syntax error at line 1, column 1048583: the reply ends inside a value or holds "
+         "none"},
         {"control character after a long string", "[\"" + mebibyte + "\x01\"]",
-         "The reply is not valid JSON: parse error at line 1, column 1048579: syntax error while parsing value - "
-         "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\u2026",
-         QStringLiteral("aaa<U+0001>'")},
+         "The reply is not valid JSON: syntax error at line 1, column 1048579: control character U+0001 in a string, "
+         "which must be escaped"},
+        {"an HTML page", "\n<html>",
+         "The reply is not valid JSON: syntax error at line 2, column 1: unexpected "
+         "character '<'"},
+        {"a Chinese word", "{\"a\":1,\n 错误}",
+         "The reply is not valid JSON: syntax error at line 2, column 2: "
+         "unexpected character '错'"},
+        {"a comma too many", "[1,2,]",
+         "The reply is not valid JSON: syntax error at line 1, column 6: unexpected "
+         "character ']'"},
+        {"a key without quotes", "{a:1}",
+         "The reply is not valid JSON: syntax error at line 1, column 2: unexpected "
+         "character 'a'"},
+        {"a literal cut short", "[tru]",
+         "The reply is not valid JSON: syntax error at line 1, column 5: unexpected "
+         "character ']'"},
+        {"a number without digits", "-",
+         "The reply is not valid JSON: syntax error at line 1, column 2: the reply "
+         "ends inside a value or holds none"},
+        {"a number with a dot only", "[1.]",
+         "The reply is not valid JSON: syntax error at line 1, column 4: "
+         "unexpected character ']'"},
+        {"an escape JSON has not", R"(["\x"])",
+         "The reply is not valid JSON: syntax error at line 1, column 4: "
+         "invalid escape in a string"},
+        {"half a surrogate pair", R"(["a\uD83D"])",
+         "The reply is not valid JSON: syntax error at line 1, column "
+         "4: a \\u escape holds half a surrogate pair without its other half"},
+        {"a second value", "{} {}",
+         "The reply is not valid JSON: syntax error at line 1, column 4: more text after "
+         "the JSON value"},
+        {"white space only", " \r\n\t",
+         "The reply is not valid JSON: syntax error at line 2, column 2: the reply "
+         "ends inside a value or holds none"},
         {"number beyond a double", "[1" + std::string(1 << 20, '0') + "]",
-         "The reply is not valid JSON: number overflow parsing '\u2026",
-         QStringLiteral("0' at line 1, column 1048578")},
+         "The reply is not valid JSON: number overflow parsing '\u2026" + QString(99, u'0') +
+             "' at line 1, column 1048578"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,9 +378,8 @@ TEST(Faults, AnUnreadableReplyOfAnySizeIsNamedInAFewWords)
             ParseReplyJson(QString::fromStdString(c.reply));
             ADD_FAILURE() << "an unreadable reply was accepted";
         } catch (const ExchangeError& e) {
-            EXPECT_TRUE(e.Message().startsWith(c.message)) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().endsWith(c.tail)) << e.Message().toStdString();
-            EXPECT_LT(e.Message().size(), 300);
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_FALSE(JsonDocument::accept(c.reply));
         }
     }
 }

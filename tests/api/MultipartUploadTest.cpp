@@ -11,13 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <regex>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,7 +34,7 @@ class UploadTest : public ::testing::Test {
 protected:
     QString Write(const QString& name, const std::string& bytes) const
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.data(), qint64(bytes.size()));
@@ -195,16 +202,58 @@ std::string ReadAll(RequestBody& body, std::int64_t changeAfter, const std::func
     }
 }
 
-TEST_F(UploadTest, AFileThatChangesWhileItIsSentFailsTheBody)
+// A read lease of the test's own on a file, which shows when a writer has begun to open it: the kernel then breaks
+// every lease on the file, and the writer waits until they are let go.
+class LeaseWatch {
+public:
+    explicit LeaseWatch(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        EXPECT_EQ(::fcntl(fd_, F_SETLEASE, F_RDLCK), 0) << std::strerror(errno);
+    }
+    ~LeaseWatch() { ::close(fd_); }
+    LeaseWatch(const LeaseWatch&) = delete;
+    LeaseWatch& operator=(const LeaseWatch&) = delete;
+
+    bool WaitForBreak() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::fcntl(fd_, F_GETLEASE) == F_RDLCK) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+// Runs `run` on a thread of its own without CAP_LEASE: a file it does not own then gets no lease. Capabilities are
+// per thread, so the rest of the suite keeps its own.
+void WithoutLeaseRight(const std::function<void()>& run)
 {
-    const std::string content(100000, 'x');
-    const auto native = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
-    const struct {
-        const char* name;
-        std::int64_t changeAfter;  // body bytes read before the change; -1: right after the file's last byte
-        std::function<void(const std::string&)> change;
-        const char* how;
-    } cases[] = {
+    std::thread thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+        data[CAP_TO_INDEX(CAP_LEASE)].effective &= ~CAP_TO_MASK(CAP_LEASE);
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+        run();
+    });
+    thread.join();
+}
+
+struct FileChange {
+    const char* name;
+    std::int64_t changeAfter;  // body bytes read before the change; -1: right after the file's last byte
+    std::function<void(const std::string&)> change;
+    const char* how;  // the change as size and time stamp tell it, where no lease is held
+};
+
+std::vector<FileChange> FileChanges()
+{
+    return {
         {"truncated before reading", 0, [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 10), 0); },
          "it became shorter"},
         {"emptied midway", 50000, [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); },
@@ -226,32 +275,124 @@ TEST_F(UploadTest, AFileThatChangesWhileItIsSentFailsTheBody)
          },
          "it was written to"},
     };
-    for (const auto& c : cases) {
+}
+
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString ChangedMessage(const QString& path, const char* how)
+{
+    return QStringLiteral("The file \"%1\" changed while it was being sent (%2); the upload was stopped")
+        .arg(path, QString::fromLatin1(how));
+}
+
+// The file's owner holds a read lease while the body is read: a writer that opens the file, or truncates it, midway
+// breaks it and fails the body at the next read, before the writer can change a byte (it waits for the lease).
+TEST_F(UploadTest, AWriterOpeningTheFileWhileItIsSentFailsTheBody)
+{
+    const std::string content(100000, 'x');
+    for (const FileChange& c : FileChanges()) {
         SCOPED_TRACE(c.name);
         const QString path = Write(QStringLiteral("changing.bin"), content);
-        // An old time stamp, so that a write in the same clock tick as the open still shows.
-        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, native(path).c_str(), old, 0), 0);
-        FilePartBody body(QStringLiteral("media"), path, types);
-        const std::int64_t closingLine = std::int64_t(BoundaryLength(body)) + 8;  // CRLF "--" boundary "--" CRLF
-        try {
-            ReadAll(body, c.changeAfter < 0 ? body.Size() - closingLine : c.changeAfter,
-                    [&] { c.change(native(path)); });
-            ADD_FAILURE() << "the whole body was read";
-        } catch (const ExchangeError& e) {
-            EXPECT_EQ(e.Message(),
-                      QStringLiteral("The file \"%1\" changed while it was being sent (%2); the upload was stopped")
-                          .arg(path, QString::fromLatin1(c.how)));
+        std::thread writer;
+        {
+            FilePartBody body(QStringLiteral("media"), path, types);
+            const LeaseWatch watch(Native(path));
+            const std::int64_t closingLine = std::int64_t(BoundaryLength(body)) + 8;
+            try {
+                ReadAll(body, c.changeAfter < 0 ? body.Size() - closingLine : c.changeAfter, [&] {
+                    writer = std::thread([&] { c.change(Native(path)); });
+                    ASSERT_TRUE(watch.WaitForBreak());
+                });
+                ADD_FAILURE() << "the whole body was read";
+            } catch (const ExchangeError& e) {
+                EXPECT_EQ(e.Message(), ChangedMessage(path, "it was opened for writing"));
+            }
         }
+        // The body and the watch let go of the file: the writer goes on at once.
+        writer.join();
     }
 
-    // Unchanged, it reads to the end, and again after a rewind.
-    const QString path = Write(QStringLiteral("steady.bin"), content);
-    FilePartBody body(QStringLiteral("media"), path, types);
-    const std::string first = ReadAll(body, 0, [] {});
-    body.Rewind();
-    EXPECT_EQ(ReadAll(body, 0, [] {}), first);
-    EXPECT_EQ(std::int64_t(first.size()), body.Size());
+    // Unchanged, it reads to the end, and again after a rewind, which takes the lease again (an empty file too: it
+    // is taken again with no byte to read).
+    for (const std::string& steady : {content, std::string()}) {
+        SCOPED_TRACE(steady.size());
+        const QString path = Write(QStringLiteral("steady.bin"), steady);
+        FilePartBody body(QStringLiteral("media"), path, types);
+        const std::string first = ReadAll(body, 0, [] {});
+        body.Rewind();
+        EXPECT_EQ(ReadAll(body, 0, [] {}), first);
+        EXPECT_EQ(std::int64_t(first.size()), body.Size());
+    }
+}
+
+// Without a lease (a file of another user, or a file system that offers none) the size and modification time tell
+// the change.
+TEST_F(UploadTest, WithoutALeaseAChangeWhileTheFileIsSentFailsTheBody)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a file whose lease is refused takes root: it is given to another user";
+    const std::string content(100000, 'x');
+    for (const FileChange& c : FileChanges()) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QStringLiteral("changing.bin"), content);
+        ASSERT_EQ(::chown(Native(path).c_str(), 65534, 65534), 0);
+        // An old time stamp, so that a write in the same clock tick as the open still shows.
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Native(path).c_str(), old, 0), 0);
+        WithoutLeaseRight([&] {
+            FilePartBody body(QStringLiteral("media"), path, types);
+            const std::int64_t closingLine = std::int64_t(BoundaryLength(body)) + 8;  // CRLF "--" boundary "--" CRLF
+            try {
+                ReadAll(body, c.changeAfter < 0 ? body.Size() - closingLine : c.changeAfter,
+                        [&] { c.change(Native(path)); });
+                ADD_FAILURE() << "the whole body was read";
+            } catch (const ExchangeError& e) {
+                EXPECT_EQ(e.Message(), ChangedMessage(path, c.how));
+            }
+        });
+    }
+}
+
+// Anyone holding the file open for writing when the upload starts, a shared writable mapping included (through
+// which it changes with neither size nor time stamp moving), refuses it before anything is sent.
+TEST_F(UploadTest, AFileOpenForWritingIsNotSent)
+{
+    const QString path = Write(QStringLiteral("photo.png"), std::string(8 << 20, 'p'));
+    const auto refused = [&](const char* how) {
+        SCOPED_TRACE(how);
+        TlsPeer peer;
+        try {
+            HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"), QStringLiteral("media"),
+                         path, types);
+            ADD_FAILURE() << "the upload succeeded";
+        } catch (const ExchangeError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file \"%1\". It is open for writing, in this or another "
+                                                  "program, so it could change while it is sent")
+                                       .arg(path));
+        }
+        EXPECT_EQ(peer.RequestCount(), 0u);
+    };
+    {
+        const int writer = ::open(Native(path).c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        refused("a writer holds it open");
+        ::close(writer);
+    }
+    {
+        const int fd = ::open(Native(path).c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        void* mapped = ::mmap(nullptr, 8 << 20, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        ::close(fd);
+        std::memset(mapped, 'q', 8 << 20);  // every page dirty
+        refused("a shared writable mapping, its descriptor closed");
+        ::munmap(mapped, 8 << 20);
+    }
+    // With nobody writing, it goes.
+    TlsPeer peer;
+    EXPECT_EQ(HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"), QStringLiteral("media"),
+                           path, types),
+              "{}");
 }
 
 TEST_F(UploadTest, AFileThatShrinksBeforeARepeatedPostFailsTheExchange)

@@ -7,12 +7,14 @@ namespace {
 
 struct Judged {
     bool ended, lengthRefused, closeDelimited;
+    bool folded = false;
     bool operator==(const Judged&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Judged& j)
 {
-    return out << "ended=" << j.ended << " lengthRefused=" << j.lengthRefused << " closeDelimited=" << j.closeDelimited;
+    return out << "ended=" << j.ended << " lengthRefused=" << j.lengthRefused << " closeDelimited=" << j.closeDelimited
+               << " folded=" << j.folded;
 }
 
 // Feeds the block line by line, each with its line end, as the header callback gets them.
@@ -25,7 +27,7 @@ Judged Judge(std::string_view block)
         framing.Line(block.substr(0, take));
         block.remove_prefix(take);
     }
-    return {framing.HeaderEnded(), framing.LengthRefused(), framing.CloseDelimited()};
+    return {framing.HeaderEnded(), framing.LengthRefused(), framing.CloseDelimited(), framing.Folded()};
 }
 
 TEST(ReplyFraming, JudgesTheFinalReplysHeaderBlock)
@@ -56,10 +58,18 @@ TEST(ReplyFraming, JudgesTheFinalReplysHeaderBlock)
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n", kLength},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5,5 , 005,\r\n\r\n", kLength},
         {"HTTP/1.1 200 OK\r\nContent-Length: 123456789012345678901234567890\r\n\r\n", kLength},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n , 5\r\n\r\n", kLength},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\n", kRefused},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 11\r\n\r\n", kRefused},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n 11\r\n\r\n", kRefused},  // folded: "5 11"
+        // libcurl joins no folded line, so none is read at all.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n 11\r\n\r\n", {true, false, false, true}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n , 5\r\n\r\n", {true, false, false, true}},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n", {true, false, true, true}},
+        {"HTTP/1.1 200 OK\r\nX-A: 1\r\n\tmore\r\n", {false, false, false, true}},
+        {"HTTP/1.1 200 OK\r\n Content-Length: 5\r\n\r\n", {true, false, true, true}},
+        // The status line as libcurl reads it: "HTTP/" in any case, blanks before the code.
+        {"http/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", kLength},
+        {"HTTP/1.1  204\r\n\r\n", kLength},
+        {"HTTP/1.1 100  Continue\r\n\r\nHttp/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", kLength},
         {"HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\n", kRefused},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5abc\r\n\r\n", kRefused},
         {"HTTP/1.1 200 OK\r\nContent-Length: \r\n\r\n", kRefused},

@@ -145,7 +145,9 @@ TEST(StatusLineOf, TakesOnlyStatusLinesAndCutsOffOneLineEnd)
         {"HTTP/1.1 200 OK\r\r\n", "HTTP/1.1 200 OK\r"},
         {"HTTP/", "HTTP/"},
         {"Content-Type: application/json\r\n", std::nullopt},
-        {"http/1.1 200 OK\r\n", std::nullopt},
+        {"http/1.1 200 OK\r\n", "http/1.1 200 OK"},  // libcurl takes the prefix in any case
+        {"htTP/2 200\n", "htTP/2 200"},
+        {"HTTX/1.1 200 OK\r\n", std::nullopt},
         {" HTTP/1.1 200 OK\r\n", std::nullopt},
         {"\r\n", std::nullopt},
         {"", std::nullopt},

@@ -247,7 +247,7 @@ TEST(TlsPeerTest, ScriptedHandlersRunInOrderAndResetIsSeen)
     peer.ClearRequests();
     EXPECT_EQ(peer.RequestCount(), 0u);
 
-    auto reply = [](std::string body) {
+    auto reply = [](const std::string& body) {
         return [body](const RecordedRequest&, PeerConnection& c) { c.Send(TlsPeer::HttpReply(200, "OK", body)); };
     };
     peer.Script({reply("first"), [](const RecordedRequest&, PeerConnection& c) { c.Reset(); }, reply("rest")});

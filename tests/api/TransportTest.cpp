@@ -237,6 +237,7 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
     const struct {
         const char* name;
         PeerOptions options;
+        bool noSuite = false;
     } cases[] = {
         {"wrong host name", {.cert = PeerCert::WrongHost}},
         {"expired", {.cert = PeerCert::Expired}},
@@ -245,11 +246,11 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
         {"unknown CA", {.cert = PeerCert::UnknownCa}},
         {"TLS 1.1 only", {.tls11Only = true}},
         {"CN only, no subjectAltName", {.cert = PeerCert::CommonNameOnly}},
-        {"static RSA, CBC, SHA-1", {.tls12Suites = "AES128-SHA"}},
-        {"static RSA, GCM", {.tls12Suites = "AES128-GCM-SHA256"}},
-        {"finite-field DHE, GCM", {.tls12Suites = "DHE-RSA-AES128-GCM-SHA256"}},
-        {"ECDHE, CBC, SHA-1", {.tls12Suites = "ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA"}},
-        {"ECDHE, CBC, SHA-256", {.tls12Suites = "ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA256"}},
+        {"static RSA, CBC, SHA-1", {.tls12Suites = "AES128-SHA"}, true},
+        {"static RSA, GCM", {.tls12Suites = "AES128-GCM-SHA256"}, true},
+        {"finite-field DHE, GCM", {.tls12Suites = "DHE-RSA-AES128-GCM-SHA256"}, true},
+        {"ECDHE, CBC, SHA-1", {.tls12Suites = "ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA"}, true},
+        {"ECDHE, CBC, SHA-256", {.tls12Suites = "ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA256"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,6 +258,9 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
         const QString failure =
             FailureOf([&] { HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()); });
         EXPECT_TRUE(failure.startsWith(QLatin1String("The secure connection to the server failed")))
+            << failure.toStdString();
+        // A server with only suites outside the accepted ones is named as such, not by OpenSSL's bare alert.
+        EXPECT_EQ(failure.contains(QLatin1String("the server offers no forward-secret AEAD cipher suite")), c.noSuite)
             << failure.toStdString();
         EXPECT_EQ(peer.RequestCount(), 0u);
     }

@@ -172,6 +172,27 @@ TEST_F(AccessibilityTest, NamesAreUniqueOnTheirPageAndSayWhatTheCaptionSays)
     }
 }
 
+// The help a screen reader reads out is where a mouse user looks for it: a field's description is its tooltip, and
+// every button says what it sends. The window itself is a frame, as main windows are.
+TEST_F(AccessibilityTest, DescriptionsAreTooltipsAndEveryButtonSaysWhatItSends)
+{
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), window.windowTitle());
+
+    for (const Reached& control : Controls()) {
+        if (qobject_cast<QTabBar*>(control.widget->parentWidget()) || qobject_cast<LogView*>(control.widget))
+            continue;
+        SCOPED_TRACE(Utf8(control.widget->objectName()));
+        const QString description = control.accessible->text(QAccessible::Description);
+        EXPECT_EQ(control.widget->toolTip(), description);
+        if (qobject_cast<QAbstractButton*>(control.widget)) {
+            EXPECT_FALSE(description.isEmpty());
+        }
+    }
+}
+
 TEST_F(AccessibilityTest, TheSecretIsNotReadOutTheKeyIs)
 {
     const QString key = QStringLiteral("k3y-7q2");

@@ -29,6 +29,7 @@ std::vector<QModelIndex> Children(JsonTreeModel& model, const QModelIndex& paren
     while (model.canFetchMore(parent))
         model.fetchMore(parent);
     std::vector<QModelIndex> children;
+    children.reserve(model.rowCount(parent));
     for (int row = 0; row < model.rowCount(parent); ++row)
         children.push_back(model.index(row, 0, parent));
     return children;

@@ -5,6 +5,7 @@
 #include "api/CurrentExchange.h"
 
 #include <QFile>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -36,13 +37,13 @@ protected:
         WindowTest::SetUp();
         Type("edit_AppKey", QStringLiteral("key"));
         Type("edit_AppSecret", QStringLiteral("secret"));
-        form->AccessToken = QStringLiteral("T0K");
+        GiveToken(QStringLiteral("T0K"));
         photo = File(QStringLiteral("photo.png"), "\x89PNG\r\n\x1a\n\0\xff"s);
     }
 
     QString File(const QString& name, const std::string& bytes) const
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.data(), qint64(bytes.size()));
@@ -154,14 +155,11 @@ TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
         {"404", TlsPeer::HttpReply(404, "Not Found", R"({"media_id":"no"})"), "HTTP/1.1 404 Not Found"},
         {"500 own reason", TlsPeer::HttpReply(500, "Kaputt", "{}"), "HTTP/1.1 500 Kaputt"},
         {"HTML page with 200", Ok("<html><body>Service busy</body></html>"),
-         "The reply is not valid JSON: parse error at line 1, column 1: syntax error while parsing value - invalid "
-         "literal; last read: '<'"},
+         "The reply is not valid JSON: syntax error at line 1, column 1: unexpected character '<'"},
         {"white space only", Ok(" \r\n\t"),
-         "The reply is not valid JSON: parse error at line 2, column 2: syntax error while parsing value - unexpected "
-         "end of input; expected '[', '{', or a literal"},
+         "The reply is not valid JSON: syntax error at line 2, column 2: the reply ends inside a value or holds none"},
         {"JSON and more", Ok(R"({"media_id":"m"} trailing)"),
-         "The reply is not valid JSON: parse error at line 1, column 20: syntax error while parsing value - invalid "
-         "literal; last read: '\"m\"} tra'; expected end of input"},
+         "The reply is not valid JSON: syntax error at line 1, column 18: more text after the JSON value"},
     };
     for (const Binding& b : kBindings) {
         for (const auto& c : cases) {
@@ -176,6 +174,29 @@ TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
     }
 }
 
+// The keys change while the file dialog is open, by a route no signal reports: the token of the old keys is not
+// sent with the file.
+TEST_F(MediaUploadTest, KeysChangedInTheFileDialogSendNothing)
+{
+    const Kept kept = Keep(kBindings[0]);
+    dialogs.shown.clear();
+    peer.ClearRequests();
+    dialogs.whileChoosing = [this] {
+        const QSignalBlocker quiet(Control("edit_AppKey"));
+        Type("edit_AppKey", QStringLiteral("another key"));
+    };
+    dialogs.fileAnswers.push_back(photo);
+    Press(kBindings[0].button);
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector{QStringLiteral("The AppKey or AppSecret changed, or the access token ran out, "
+                                         "after the token was obtained; nothing was sent. Press the "
+                                         "button again.")});
+    EXPECT_EQ(peer.RequestCount(), 0u);
+    EXPECT_EQ(Log(), kept.log);
+    EXPECT_EQ(Text(kBindings[0].target), "old");
+    EXPECT_TRUE(form->AccessToken.isEmpty());
+}
+
 TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
 {
     const QString cut = QStringLiteral("The server closed the connection before its reply was complete.");
@@ -187,7 +208,9 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
     } cases[] = {
         {"status line only", "HTTP/1.1 200 OK\r\n", &PeerConnection::Hangup, cut},
         {"half a body to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"media_id\":\"@half",
-         &PeerConnection::Hangup, cut},
+         &PeerConnection::Hangup,
+         QStringLiteral("The server's reply states no length, and the connection ended without the TLS close_notify, "
+                        "so its end could not be verified; it was not used.")},
         {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\n{\"media_id\":\"x\"}", &PeerConnection::Close,
          QStringLiteral("The server's reply states conflicting or malformed lengths; it was not read")},
     };
@@ -208,7 +231,7 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
     }
 
     // The token request cut off the same way fails in the failure box, before the file dialog, and leaves no token.
-    form->AccessToken.clear();
+    form->TokenHolder.Drop();
     dialogs.shown.clear();
     Type("edmedia_id", QStringLiteral("old"));
     const int dialogsBefore = dialogs.fileDialogsOpened;
@@ -238,7 +261,8 @@ TEST_F(MediaUploadTest, AServerThatBrowsersWouldRefuseIsRefused)
                         "subjectAltName)")},
         {"static RSA, CBC, SHA-1",
          {.tls12Suites = "AES128-SHA"},
-         QStringLiteral("The secure connection to the server failed (")},
+         QStringLiteral("The secure connection to the server failed: the server offers no forward-secret AEAD cipher "
+                        "suite")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +270,7 @@ TEST_F(MediaUploadTest, AServerThatBrowsersWouldRefuseIsRefused)
         RecordingDialogs otherDialogs;
         TForm1 window(PeerEndpoint(other), otherDialogs);
         window.show();
-        window.AccessToken = QStringLiteral("T0K");
+        window.TokenHolder.Hold(QStringLiteral("T0K"), {}, {}, std::nullopt);
         auto* mediaId = window.findChild<QLineEdit*>(QStringLiteral("edmedia_id"));
         mediaId->setText(QStringLiteral("old"));
         otherDialogs.fileAnswers.push_back(photo);
@@ -324,7 +348,7 @@ TEST_F(MediaUploadTest, CancellingTheDialogChangesNothing)
         JsonDoc = std::make_shared<JsonDocument>(JsonDocument::parse(R"({"before":1})"));
         const auto docBefore = JsonDoc;
         if (!tokenHeld)
-            form->AccessToken.clear();
+            form->TokenHolder.Drop();
         peer.ClearRequests();
         peer.Reply(Ok(R"({"access_token":"T1"})"));
         for (const Binding& b : kBindings) {
@@ -370,7 +394,7 @@ TEST_F(MediaUploadTest, WithoutATokenTheDialogNeverOpens)
         SCOPED_TRACE(c.shown.back().toStdString());
         dialogs.shown.clear();
         Type("edit_AppKey", QString::fromUtf8(c.appKey));
-        form->AccessToken.clear();
+        form->TokenHolder.Drop();
         peer.Reply(c.tokenReply);
         Press("Button11");
         EXPECT_EQ(dialogs.Texts(), c.shown);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <future>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -142,27 +144,76 @@ TEST_F(WindowTest, NothingStartsAnotherOperationWhileOneRuns)
     EXPECT_EQ(peer.RequestCount(), 1u);
 }
 
-TEST_F(WindowTest, CancelEndsTheExchangeQuietlyAndTheNextPressWorks)
+TEST_F(WindowTest, APressBegunDuringAnExchangeDoesNothingWhenItsClickComesAfterTheEnd)
 {
+    WithToken();
+    Press("Button4");
+    std::promise<void> pressed;
+    auto pressedFuture = pressed.get_future().share();
+    peer.Handle([pressedFuture](const RecordedRequest&, PeerConnection& connection) {
+        pressedFuture.wait_for(30s);
+        connection.Send(Ok(R"({"errcode":0})"));
+    });
+    Type("edchatid", QStringLiteral("c"));
+    auto* button7 = Control<QPushButton>("Button7");
+    QTimer::singleShot(0, form.get(), [&] {
+        ASSERT_TRUE(peer.WaitForRequests(1, 30s));
+        // The press begins now and clicks ~100 ms later; the reply is released at once, so the exchange ends first.
+        QAccessible::queryAccessibleInterface(button7)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        pressed.set_value();
+    });
+    peer.ClearRequests();
+    Press("Button4");
+    EXPECT_TRUE(button7->isDown()) << "the exchange outlasted the press; the test shows nothing";
+    QTRY_VERIFY(!button7->isDown());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(peer.RequestCount(), 1u);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // A press begun after the end works.
+    peer.ClearRequests();
+    QAccessible::queryAccessibleInterface(button7)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(peer.RequestCount(), 1u);
+    EXPECT_TRUE(peer.Requests()[0].target.starts_with("/chat/send?")) << peer.Requests()[0].target;
+}
+
+// A cancel leaves no entry and changes no box. Of a request that changes something on the server and went out in
+// full, it says so: the server may have acted on it. A GET changed nothing, so its cancel stays quiet.
+TEST_F(WindowTest, CancelEndsTheExchangeAndTheNextPressWorks)
+{
+    const QString chatSendNotAwaited = QStringLiteral(
+        "发送群消息(文本): the request reached the server, and its reply was not awaited. The server may have acted on "
+        "it.");
     const struct {
         const char* how;
         void (*cancel)(QProgressDialog*);
-    } ways[] = {{"Cancel", ClickCancel}, {"Esc", PressEscape}};
+        const char* button;
+        std::vector<QString> shown;
+    } cases[] = {
+        {"Cancel of a chat send", ClickCancel, "Button7", {chatSendNotAwaited}},
+        {"Esc of a chat send", PressEscape, "Button7", {chatSendNotAwaited}},
+        {"Cancel of a department list", ClickCancel, "Button4", {}},
+    };
     WithToken();
     Press("Button4");  // the token is held from here on
     Type("edchatid", QStringLiteral("c"));
     Type("edmsg", QStringLiteral("hi"));
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.how);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        dialogs.shown.clear();
         const QString logBefore = Log();
         peer.Script({AnswerAfter(20s, Ok("{}")), Answer(Ok(R"({"next":true})"))});
         peer.ClearRequests();
-        const auto watch = WhenProgressShows(way.cancel);
+        const auto watch = WhenProgressShows(c.cancel);
         const auto start = std::chrono::steady_clock::now();
-        Press("Button7");
+        Press(c.button);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         EXPECT_EQ(peer.RequestCount(), 1u);
-        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.Texts(), c.shown);
+        for (const auto& shown : dialogs.shown)
+            EXPECT_EQ(shown.kind, RecordingDialogs::Kind::Message);  // not an error
         EXPECT_EQ(Log(), logBefore);
         EXPECT_EQ(Text("edchatid"), "c");
         EXPECT_EQ(Text("edmsg"), "hi");
@@ -170,9 +221,10 @@ TEST_F(WindowTest, CancelEndsTheExchangeQuietlyAndTheNextPressWorks)
         EXPECT_EQ(ShownProgress(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-        Press("Button7");
+        dialogs.shown.clear();
+        Press(c.button);
         EXPECT_EQ(peer.RequestCount(), 2u);
-        EXPECT_TRUE(Log().endsWith(QStringLiteral("发送群消息(文本)：\n{\"next\":true}\n")));
+        EXPECT_TRUE(Log().endsWith(QStringLiteral("：\n{\"next\":true}\n")));
         EXPECT_TRUE(dialogs.shown.empty());
     }
 }
@@ -231,7 +283,10 @@ TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindowWithOrWithoutTheDial
     const struct {
         const char* when;
         bool dialogShown;
-    } cases[] = {{"before the dialog shows", false}, {"while the dialog shows", true}};
+        const char* button;
+    } cases[] = {{"before the dialog shows", false, "Button4"},
+                 {"while the dialog shows", true, "Button4"},
+                 {"while a chat send waits for its reply", true, "Button7"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         dialogs.shown.clear();
@@ -254,8 +309,9 @@ TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindowWithOrWithoutTheDial
             }
         });
         closer.start(20);
+        Type("edchatid", QStringLiteral("c"));
         const auto start = std::chrono::steady_clock::now();
-        Press("Button4");
+        Press(c.button);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         EXPECT_EQ(dialogWasUp, c.dialogShown);
         EXPECT_FALSE(modal);

@@ -100,7 +100,7 @@ TEST_F(WindowTest, NoSecretIsShownAnywhere)
     for (const auto& outcome : outcomes) {
         for (const char* button : buttons) {
             SCOPED_TRACE(button);
-            form->AccessToken.clear();
+            form->TokenHolder.Drop();
             peer.Script({Answer(Ok(R"({"access_token":")" + kToken + "\"}")), outcome});
             if (std::string_view(button) == "Button9" || std::string_view(button) == "Button11")
                 dialogs.fileAnswers.push_back(image);
@@ -109,7 +109,7 @@ TEST_F(WindowTest, NoSecretIsShownAnywhere)
     }
     // The token exchange itself failing.
     for (const auto& outcome : outcomes) {
-        form->AccessToken.clear();
+        form->TokenHolder.Drop();
         peer.Handle(outcome);
         Press("Button4");
     }
@@ -150,7 +150,7 @@ TEST_F(WindowTest, OddInputIsSentExactlyAndNothingBreaks)
     Press("Button7");
     ASSERT_EQ(peer.RequestCount(), 1u);
     const RecordedRequest sent = peer.Requests()[0];
-    EXPECT_EQ(sent.bodyLength, small.size() - std::string(R"(\uD800x\uDFFF)").size() + 6u * (1u << 20));
+    EXPECT_EQ(sent.bodyLength, small.size() - std::string(R"(\uD800x\uDFFF)").size() + 6 * size_t(huge.size()));
     EXPECT_EQ(sent.body.substr(sent.body.size() - 9), R"(\u5B57"}})");
 
     // A department id of blanks and controls only is refused before anything is sent.

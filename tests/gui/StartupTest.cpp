@@ -3,11 +3,19 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +89,82 @@ TEST(CommandLine, AnXcbPlatformWithoutDisplayFailsInOneLine)
     const Ended run = RunProgram(QStringLiteral(CORVINA_PROGRAM), {}, environment);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.toStdString(), "corvina: cannot open a display (DISPLAY is unset)\n");
+}
+
+// A display that cannot be opened, for each reason there is, ends in one line naming what was tried, status 1 and
+// no abort, in place of Qt's several lines about reinstalling.
+TEST(CommandLine, ADisplayThatCannotBeOpenedFailsInOneLine)
+{
+    // A display number no server listens on.
+    int unused = 99;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)) ||
+           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(unused)))
+        ++unused;
+    const QString noServer = QStringLiteral(":%1").arg(unused);
+    const struct {
+        std::vector<std::pair<const char*, QString>> variables;
+        std::string line;  // the whole of stderr, or with a trailing "..." its start
+    } cases[] = {
+        {{{"DISPLAY", noServer}},
+         "corvina: cannot open a display: the X display " + noServer.toStdString() + " cannot be opened\n"},
+        {{{"QT_QPA_PLATFORM", QStringLiteral("xcb")}, {"DISPLAY", noServer}},
+         "corvina: cannot open a display: the X display " + noServer.toStdString() + " cannot be opened\n"},
+        {{{"QT_QPA_PLATFORM", QStringLiteral("bogus")}},
+         "corvina: cannot open a display: the Qt platform plugin \"bogus\" is not installed\n"},
+        {{{"QT_QPA_PLATFORM", QStringLiteral("bogus")}, {"DISPLAY", noServer}},
+         "corvina: cannot open a display: the Qt platform plugin \"bogus\" is not installed\n"},
+        // Whether Qt's Wayland plug-in is installed or not, it cannot reach a compositor of that name.
+        {{{"WAYLAND_DISPLAY", QStringLiteral("nope")}}, "corvina: cannot open a display: the ..."},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = WithoutDisplay();
+        for (const auto& [name, value] : c.variables)
+            environment.insert(QString::fromLatin1(name), value);
+        SCOPED_TRACE(environment.toStringList()
+                         .filter(QRegularExpression(QStringLiteral("DISPLAY|QT_QPA")))
+                         .join(u' ')
+                         .toStdString());
+        const Ended run = RunProgram(QStringLiteral(CORVINA_PROGRAM), {}, environment);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith(u'\n')) << run.err.toStdString();
+        if (c.line.ends_with("..."))
+            EXPECT_TRUE(run.err.toStdString().starts_with(c.line.substr(0, c.line.size() - 3)))
+                << run.err.toStdString();
+        else
+            EXPECT_EQ(run.err.toStdString(), c.line);
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+// --help and --version whose text cannot be written say so on stderr, with status 1.
+TEST(CommandLine, AWriteErrorOnStdoutFailsTheAnswer)
+{
+    for (const char* option : {"--version", "--help"}) {
+        SCOPED_TRACE(option);
+        const struct {
+            const char* how;
+            std::function<void(QProcess&)> prepare;
+            const char* error;
+        } ways[] = {
+            {"stdout on a full device", [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); },
+             "No space left on device"},
+            {"stdout closed", [](QProcess& p) { p.setChildProcessModifier([] { ::close(STDOUT_FILENO); }); },
+             "Bad file descriptor"},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.how);
+            QProcess process;
+            process.setProcessEnvironment(WithoutDisplay());
+            way.prepare(process);
+            process.start(QStringLiteral(CORVINA_PROGRAM), {QString::fromLatin1(option)});
+            ASSERT_TRUE(process.waitForFinished(30000));
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_EQ(process.readAllStandardError().toStdString(),
+                      std::string("corvina: cannot write to standard output: ") + way.error + "\n");
+        }
+    }
 }
 
 // An X server of the test's own, on a display number it picks itself.

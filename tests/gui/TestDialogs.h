@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Records every box the window shows and answers the file dialog from one-shot answers.
@@ -29,6 +30,8 @@ public:
     QString ChooseFile(QWidget*) override
     {
         ++fileDialogsOpened;
+        if (whileChoosing)
+            whileChoosing();
         if (fileAnswers.empty()) {
             ADD_FAILURE() << "the file dialog opened unexpectedly";
             return {};
@@ -63,6 +66,7 @@ public:
     int fileDialogsOpened = 0;
     std::deque<QString> saveAnswers;  // a path, or empty for Cancel
     std::vector<QString> proposedSavePaths;
+    std::function<void()> whileChoosing;  // runs while the file dialog is open, as the user's other doings would
 };
 
 // For a window that runs no operation: any box or file dialog it shows fails the test.

@@ -57,7 +57,7 @@ TEST_F(WindowTest, TheTokenReplyDecidesWhetherTheOperationGoesOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->AccessToken.clear();
+        form->TokenHolder.Drop();
         dialogs.shown.clear();
         peer.ClearRequests();
         Type("edit_AppKey", QStringLiteral(" key "));
@@ -170,7 +170,7 @@ TEST_F(WindowTest, AFailedExchangeShowsTheStatusLineAndKeepsEverything)
 
     // A message that already ends in a character below "." gets no full stop.
     dialogs.shown.clear();
-    form->AccessToken.clear();
+    form->TokenHolder.Drop();
     peer.Handle([](const RecordedRequest&, PeerConnection& c) { c.Reset(); });
     Press("Button4");
     ASSERT_EQ(dialogs.shown.size(), 1u);

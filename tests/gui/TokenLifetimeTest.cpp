@@ -2,11 +2,15 @@
 // dropped when the server refuses it, and the server's reason in the box when it sends none.
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 
 namespace {
@@ -71,7 +75,7 @@ TEST_F(TokenDayTest, ATokenIsRenewedAMarginBeforeItsAnnouncedEnd)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.announced);
-        form->AccessToken.clear();
+        form->TokenHolder.Drop();
         IssueTokens(c.announced);
         const auto start = now;
         Press("Button4");
@@ -89,6 +93,71 @@ TEST_F(TokenDayTest, ATokenIsRenewedAMarginBeforeItsAnnouncedEnd)
             EXPECT_EQ(Targets(), std::vector{Departments("T2")});
         }
     }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(TokenDayTest, TheClockSetBackEndsTheToken)
+{
+    IssueTokens(R"("expires_in":7200)");
+    Press("Button4");
+    EXPECT_EQ(Targets(), (std::vector{kToken, Departments("T1")}));
+    // A day back, then on for the token's whole lifetime: by the clock it would still look fresh.
+    now -= 24h;
+    Press("Button4");
+    EXPECT_EQ(Targets(), (std::vector{kToken, Departments("T2")}));
+    now += 7200s;
+    Press("Button4");
+    EXPECT_EQ(Targets(), (std::vector{kToken, Departments("T3")}));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The keys change by routes that type nothing: a screen reader or automation tool setting the box's value while
+// the token request runs, and a change that emits no textChanged at all. The token of the old keys is never sent
+// for the new ones.
+TEST_F(TokenDayTest, ATokenIsSentOnlyForTheKeysItWasObtainedWith)
+{
+    const std::string newKeyToken = "/gettoken?appkey=key2&appsecret=secret";
+    const auto setThroughAccessibility = [this](const QString& text) {
+        QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(Control("edit_AppKey"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QAccessible::Value, text);
+    };
+
+    // While the token request of the old key is held by the server.
+    {
+        std::promise<void> changed;
+        auto changedFuture = changed.get_future().share();
+        auto issued = std::make_shared<std::atomic<int>>(0);
+        peer.Handle([issued, changedFuture](const RecordedRequest& request, PeerConnection& connection) {
+            if (request.target.starts_with("/gettoken")) {
+                if (*issued == 0)
+                    changedFuture.wait_for(30s);
+                connection.Send(Ok(R"({"access_token":"T)" + std::to_string(++*issued) + "\"}"));
+            } else {
+                connection.Send(Ok(R"({"errcode":0})"));
+            }
+        });
+        // Runs in the event loop that waits for the token reply.
+        QTimer::singleShot(0, form.get(), [&] {
+            ASSERT_TRUE(peer.WaitForRequests(1, 30s));
+            setThroughAccessibility(QStringLiteral("key2"));
+            changed.set_value();
+        });
+        Press("Button4");
+        EXPECT_EQ(Text("edit_AppKey"), "key2");
+        EXPECT_EQ(Targets(), (std::vector{kToken, newKeyToken, Departments("T2")}));
+        Press("Button4");
+        EXPECT_EQ(Targets(), std::vector{Departments("T2")});
+    }
+
+    // A change no signal reports: only the comparison before the use can see it.
+    IssueTokens("");
+    {
+        const QSignalBlocker quiet(Control("edit_AppKey"));
+        Type("edit_AppKey", QStringLiteral("key"));
+    }
+    Press("Button4");
+    EXPECT_EQ(Targets(), (std::vector{kToken, Departments("T1")}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -141,7 +210,7 @@ TEST_F(TokenDayTest, AReplyThatRefusesTheTokenDropsItOnceLogged)
         SCOPED_TRACE(c.button + (" " + c.reply));
         if (c.button == std::string("Button9"))
             dialogs.fileAnswers = {photo, photo};
-        form->AccessToken = QStringLiteral("OLD");
+        GiveToken(QStringLiteral("OLD"));
         peer.Script({Answer(Ok(c.reply)), Answer(Ok(R"({"access_token":"NEW"})")), Answer(Ok("{}"))});
         Press(c.button);
         EXPECT_TRUE(Log().endsWith(QString::fromStdString(c.reply) + u'\n')) << Log().toStdString();

@@ -66,6 +66,12 @@ protected:
         peer.Script({Answer(Ok(R"({"errcode":0,"access_token":")" + token + "\"}")), Answer(Ok(reply))});
     }
 
+    // A token held as if obtained with the keys the boxes show now, with no end.
+    void GiveToken(const QString& token) const
+    {
+        form->TokenHolder.Hold(token, {Text("edit_AppKey"), Text("edit_AppSecret")}, {}, std::nullopt);
+    }
+
     // The requests after the token request.
     std::vector<RecordedRequest> OperationRequests() const
     {

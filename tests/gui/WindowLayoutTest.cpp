@@ -232,6 +232,25 @@ protected:
         }
     }
 
+    // Every control of the pages shown lies wholly inside its page and every container around it up to the
+    // window's content: the pages have the room their controls need.
+    void ExpectControlsWithinTheirPages()
+    {
+        QWidget* content = Find<QScrollArea>("FormScrollArea")->widget();
+        for (const Control& control : Controls()) {
+            QWidget* widget = Find(control.name);
+            ASSERT_NE(widget, nullptr);
+            if (!widget->isVisible())
+                continue;
+            for (QWidget* around = widget->parentWidget(); around && around != content;
+                 around = around->parentWidget()) {
+                EXPECT_TRUE(around->rect().contains(QRect(widget->mapTo(around, QPoint()), widget->size())))
+                    << control.name << " cut off by " << around->objectName().toStdString() << ", " << around->height()
+                    << " high";
+            }
+        }
+    }
+
     NoDialogs dialogs;
     TForm1 window{Endpoint{}, dialogs};
 };
@@ -387,7 +406,7 @@ TEST_F(WindowLayoutTest, TypingAKeyDropsTheCachedToken)
 {
     for (const char* name : {"edit_AppKey", "edit_AppSecret"}) {
         SCOPED_TRACE(name);
-        window.AccessToken = QStringLiteral("token-of-the-old-keys");
+        window.TokenHolder.Hold(QStringLiteral("token-of-the-old-keys"), {}, {}, std::nullopt);
         auto* edit = Find<QLineEdit>(name);
         QTest::keyClicks(edit, QStringLiteral("k3y"));
         EXPECT_TRUE(window.AccessToken.isEmpty());
@@ -448,68 +467,97 @@ TEST_F(WindowLayoutTest, TabVisitsTheShownControlsInTheirOrder)
     }
 }
 
-// Down to the form's size, the page control takes up a resize; the panel and the log keep their heights. A smaller
-// window keeps that layout at the form's size and scrolls it.
-TEST_F(WindowLayoutTest, OnlyThePageControlTakesUpAResizeAndASmallerWindowScrolls)
+// At the design size the log is 210 high. Above it the pages keep their height and the log takes every pixel more;
+// below it the log gives way down to a few lines while the pages keep what their controls need; a window shorter
+// still scrolls the form, and the log stays in view with its few lines.
+TEST_F(WindowLayoutTest, TheLogTakesTheHeightBeyondTheFormAndAShortWindowScrollsTheForm)
 {
     Find<QTabWidget>("PageControl1")->setCurrentWidget(Find("TabSheet4"));
+    Find<QTabWidget>("PageControl2")->setCurrentWidget(Find("TabSheet7"));
     ShowWindow();
     auto* area = Find<QScrollArea>("FormScrollArea");
     auto* splitter = Find<QSplitter>("Splitter");
     ASSERT_TRUE(area && splitter);
-    const QSize designed(696, 538);
-    const QSize sizes[] = {{696, 538}, {900, 700}, {560, 480}, {900, 400}, {696, 538}};
+    QWidget* pages = Find("PageControl1");
+    QWidget* log = Find("mmLogs");
+    const int designedPages = 538 - 41 - splitter->handleWidth() - 210;
+    const int fewLines = 3 * log->fontMetrics().lineSpacing();
+    const QSize sizes[] = {{696, 538}, {900, 1000}, {760, 700}, {696, 470},
+                           {560, 300}, {400, 300},  {400, 200}, {696, 538}};
     for (const QSize& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window.resize(size);
         QWidget* content = area->widget();
-        // Scroll bars where the window is smaller than the form, and the content as large as the form or the room.
         const bool settled = QTest::qWaitFor([&] {
-            return area->horizontalScrollBar()->isVisible() == (size.width() < designed.width()) &&
-                   area->verticalScrollBar()->isVisible() == (size.height() < designed.height()) &&
-                   area->viewport()->size() ==
-                       size - QSize(area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0,
-                                    area->horizontalScrollBar()->isVisible() ? area->horizontalScrollBar()->height()
-                                                                             : 0) &&
-                   content->size() == area->viewport()->size().expandedTo(designed);
+            return (size.height() < 538 || !area->verticalScrollBar()->isVisible()) &&
+                   splitter->geometry() == window.rect() &&
+                   content->width() == std::max(area->viewport()->width(), 696) &&
+                   area->height() + splitter->handleWidth() + log->height() == size.height();
         });
         ASSERT_TRUE(settled) << content->width() << "x" << content->height();
-        const int width = content->width();
-        const int height = content->height();
-
-        EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, width, 41));
-        EXPECT_EQ(splitter->geometry(), QRect(0, 41, width, height - 41));
-        EXPECT_EQ(Find("PageControl1")->geometry(), QRect(0, 0, width, height - 41 - 210 - splitter->handleWidth()));
-        EXPECT_EQ(Find("mmLogs")->geometry(), QRect(0, height - 41 - 210, width, 210));
+        EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, content->width(), 41));
+        EXPECT_EQ(log->geometry(), QRect(0, size.height() - log->height(), size.width(), log->height()));
+        EXPECT_GE(log->height(), fewLines);
+        if (size.height() >= 538) {
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+            EXPECT_EQ(pages->height(), designedPages);
+            EXPECT_EQ(log->height(), size.height() - 41 - splitter->handleWidth() - designedPages);
+        } else {
+            EXPECT_LE(log->height(), 210);
+            // The form scrolls only once the log is down to its few lines.
+            if (area->verticalScrollBar()->isVisible()) {
+                EXPECT_EQ(log->height(), log->minimumHeight());
+            }
+        }
         EXPECT_EQ(Find("PageControl2")->geometry(), Find("TabSheet4")->rect());
+        ExpectControlsWithinTheirPages();
         ExpectControlsInPlace();
     }
+    // What does not fit can be reached: the scroll range covers the whole form.
+    window.resize(400, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->isVisible(); }));
+    EXPECT_GE(area->viewport()->height() + area->verticalScrollBar()->maximum(), area->widget()->minimumHeight());
+    EXPECT_GE(area->viewport()->width() + area->horizontalScrollBar()->maximum(), 696);
 }
 
-// The splitter gives the log more room; then the log keeps the height it was given while the window is resized.
-TEST_F(WindowLayoutTest, TheLogKeepsTheHeightTheUserDraggedItTo)
+// At the design size the handle moves either way: up until the pages hold just their controls, down until the log
+// shows just a few lines. The log then takes up a resize, the pages keeping the height the user gave them.
+TEST_F(WindowLayoutTest, TheHandleMovesEitherWayAtTheDesignSize)
 {
-    window.resize(900, 700);
+    Find<QTabWidget>("PageControl1")->setCurrentWidget(Find("TabSheet4"));
+    Find<QTabWidget>("PageControl2")->setCurrentWidget(Find("TabSheet7"));
     ShowWindow();
     auto* splitter = Find<QSplitter>("Splitter");
-    auto* log = Find("mmLogs");
+    QWidget* log = Find("mmLogs");
     ASSERT_TRUE(splitter && log);
     ASSERT_EQ(log->height(), 210);
-
     QSplitterHandle* handle = splitter->handle(1);
-    const QPoint grip = handle->rect().center();
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
-    QTest::mouseMove(handle, grip - QPoint(0, 100));
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, 100));
-    ASSERT_EQ(log->height(), 310);
+    const auto drag = [&](int by) {
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(handle, grip + QPoint(0, by));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, by));
+    };
 
-    // Each leaves the page control at least the form's height, below which the log would give way.
-    for (const QSize& size : {QSize(1000, 800), QSize(760, 660), QSize(900, 700)}) {
+    drag(-20);
+    EXPECT_EQ(log->height(), 230);
+    drag(40);
+    EXPECT_EQ(log->height(), 190);
+    drag(-1000);
+    EXPECT_GT(log->height(), 230);
+    ExpectControlsWithinTheirPages();
+    drag(1000);
+    EXPECT_LT(log->height(), 100);
+    EXPECT_GE(log->height(), 3 * log->fontMetrics().lineSpacing());
+
+    drag(-60);
+    const int pagesHeight = Find("PageControl1")->height();
+    for (const QSize& size : {QSize(1000, 800), QSize(760, 660), QSize(696, 538)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window.resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->height() == size.height() - 41; }));
-        EXPECT_EQ(log->height(), 310);
-        EXPECT_EQ(Find("PageControl1")->height(), size.height() - 41 - 310 - splitter->handleWidth());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->height() == size.height(); }));
+        EXPECT_EQ(Find("PageControl1")->height(), pagesHeight);
+        EXPECT_EQ(log->height(), size.height() - 41 - pagesHeight - splitter->handleWidth());
     }
 }
 

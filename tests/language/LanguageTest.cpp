@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,6 +68,14 @@ TEST(Language, QtsOwnTextsFollowTheLocale)
     const QStringList texts = MenuTexts(*menu);
     EXPECT_TRUE(texts.contains(Expected("&Copy", "复制(&C)"))) << texts.join(u' ').toStdString();
     EXPECT_TRUE(texts.contains(Expected("Select All", "全选"))) << texts.join(u' ').toStdString();
+
+    // Qt's own file dialog, which the uploads open.
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* box = files.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->button(QDialogButtonBox::Open)->text(), Expected("&Open", "打开(&O)"));
+    EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text(), Expected("Cancel", "取消"));
 }
 
 TEST(Language, TheWindowsOwnTextsFollowTheLocaleAndItsCaptionsStayChinese)
@@ -90,13 +99,16 @@ TEST(Language, TheCommandLineAnswersInTheLocalesLanguage)
     ASSERT_TRUE(program.waitForFinished(30000));
     const QString help = QString::fromUtf8(program.readAllStandardOutput());
     EXPECT_TRUE(help.contains(Expected("Shows the version and exits.", "显示版本并退出。"))) << help.toStdString();
+    // The lines that Qt's parser writes itself, too.
+    EXPECT_TRUE(help.startsWith(Expected("Usage: ", "用法："))) << help.toStdString();
+    EXPECT_TRUE(help.contains(Expected("\nOptions:\n", "\n选项：\n"))) << help.toStdString();
 
     program.start(QStringLiteral(CORVINA_PROGRAM), {QStringLiteral("--no-such-option")});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 1);
     const QString error = QString::fromUtf8(program.readAllStandardError());
-    EXPECT_TRUE(error.endsWith(Expected("Try 'corvina --help'.\n", "请尝试 “corvina --help”。\n")))
-        << error.toStdString();
+    EXPECT_EQ(error, Expected("corvina: Unknown option 'no-such-option'.\nTry 'corvina --help'.\n",
+                              "corvina: 未知选项“no-such-option”。\n请尝试 “corvina --help”。\n"));
 }
 
 // A slow exchange shows the progress dialog with Qt's Cancel on it; a redirect to plain HTTP fails with the

@@ -1,5 +1,5 @@
-// One QApplication for the binary, in the locale that LANG in the environment names (ctest runs it once under
-// zh_CN.UTF-8 and once under C.UTF-8), with the program's translations installed as the program installs them.
+// One QApplication for the binary, in the locale that LANG in the environment names (ctest runs it under
+// zh_CN.UTF-8, C.UTF-8 and de_DE.UTF-8), with the program's translations installed as the program installs them.
 #include "app/Startup.h"
 
 #include <QApplication>

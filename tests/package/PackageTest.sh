@@ -6,7 +6,7 @@ set -euo pipefail
 
 build=$1
 cpack=$2
-app_id=io.github.corvina.Corvina
+app_id=io.github.corvina.corvina
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -36,13 +36,14 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
 fi
 deb=${debs[0]}
 
-# Debian's checks, the informational ones and the pedantic ones included; only the pedantic ones may remain. Run as
+# Debian's checks, the informational, pedantic and experimental ones included: no tag may remain. Run as
 # root, lintian says it would rather not be.
 lintian_status=0
-lintian --info --display-experimental --pedantic --fail-on error,warning,info "$deb" >"$work/lintian.log" 2>&1 ||
+lintian --info --display-experimental --pedantic --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1 ||
     lintian_status=$?
 grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" >&2 || true
-[ "$lintian_status" -eq 0 ] || fail "lintian found errors, warnings or informational tags"
+[ "$lintian_status" -eq 0 ] || fail "lintian found errors, warnings, informational or pedantic tags"
+grep -E '^[A-Z]: ' "$work/lintian.log" >/dev/null && fail "lintian found tags"
 
 # The control fields. The library dependencies are the ones dpkg-shlibdeps found, each with its lowest version.
 field() { dpkg-deb --field "$deb" "$1"; }
@@ -52,7 +53,7 @@ depends=$(field Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libcurl4 libc6; do
     grep -Eq "(^|, )$library \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks '$library (>= ...)': $depends"
 done
-for recommended in ca-certificates fonts-noto-cjk qt6-translations-l10n; do
+for recommended in ca-certificates fonts-noto-cjk qt6-translations-l10n qt6-wayland; do
     grep -q "$recommended" <<<"$(field Recommends)" || fail "Recommends lacks $recommended"
 done
 version=$(field Version)
@@ -105,8 +106,13 @@ metainfo=$share/metainfo/$app_id.metainfo.xml
 if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
     fail "desktop-file-validate: $out"
 fi
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+# Every hint counts, the pedantic ones included.
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.log" 2>&1 ||
     { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+grep -E '^[EWIP]: ' "$work/appstream.log" >&2 && fail "appstreamcli validate --pedantic has hints"
+grep -q 'Name\[zh_CN\]=' "$desktop" && grep -q 'Comment\[zh_CN\]=' "$desktop" ||
+    fail "the launcher has no Simplified Chinese name and comment"
+grep -q '<name xml:lang="zh_CN">' "$metainfo" || fail "the metainfo has no Simplified Chinese name"
 # The tree check also finds the launcher that the metainfo names.
 appstreamcli validate-tree --no-net "$root" >"$work/tree.log" 2>&1 ||
     { cat "$work/tree.log" >&2; fail "appstreamcli validate-tree"; }

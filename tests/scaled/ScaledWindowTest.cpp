@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -130,7 +131,7 @@ protected:
 };
 
 // The window opens wholly inside the available area of the screen it is shown on. Where the form does not fit at
-// this scale, the window is as large as the area allows and its content, at the form's size, scrolls.
+// this scale, the window is as large as the area allows: the form scrolls, and the log below it keeps a few lines.
 TEST_F(ScaledWindowTest, OpensInsideTheAvailableAreaOfEachScreen)
 {
     const QSize designed = window.size();
@@ -155,18 +156,28 @@ TEST_F(ScaledWindowTest, OpensInsideTheAvailableAreaOfEachScreen)
                           room.height() >= designed.height() + frame.top() + frame.bottom();
         auto* area = shown.findChild<QScrollArea*>(QStringLiteral("FormScrollArea"));
         ASSERT_NE(area, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return area->widget()->size() == designed || !fits; }));
-        EXPECT_EQ(area->widget()->size().expandedTo(designed), area->widget()->size()) << "content below the form";
+        QWidget* log = shown.findChild<QWidget*>(QStringLiteral("mmLogs"));
+        ASSERT_NE(log, nullptr);
+        // At the design size the form above the log is as the form has it; the log below it is 210 high.
+        const QSize form(designed.width(), designed.height() - 210 - shown.findChild<QSplitter*>()->handleWidth());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area->widget()->size() == form || !fits; }));
+        const QSize least = area->widget()->minimumSize();
+        EXPECT_EQ(least.width(), designed.width());
+        EXPECT_EQ(area->widget()->size().expandedTo(least), area->widget()->size()) << "content below its least size";
         if (fits) {
             EXPECT_EQ(shown.size(), designed);
+            EXPECT_EQ(log->height(), 210);
             EXPECT_FALSE(area->verticalScrollBar()->isVisible());
             EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
         } else {
             EXPECT_EQ(shown.frameGeometry().size(), room.size().boundedTo(designed.grownBy(frame)));
+            // The form scrolls; the log, below it, stays in view with a few lines at least.
+            EXPECT_GE(log->height(), 3 * log->fontMetrics().lineSpacing());
+            EXPECT_EQ(log->mapTo(&shown, QPoint(0, log->height())).y(), shown.height());
             EXPECT_TRUE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
             // Everything can be reached: the scroll range covers what the viewport does not show.
-            EXPECT_GE(area->viewport()->width() + area->horizontalScrollBar()->maximum(), designed.width());
-            EXPECT_GE(area->viewport()->height() + area->verticalScrollBar()->maximum(), designed.height());
+            EXPECT_GE(area->viewport()->width() + area->horizontalScrollBar()->maximum(), least.width());
+            EXPECT_GE(area->viewport()->height() + area->verticalScrollBar()->maximum(), least.height());
         }
     }
 }

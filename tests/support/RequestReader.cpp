@@ -229,7 +229,7 @@ size_t RecordedRequest::HeaderCount(std::string_view name) const
 std::optional<RecordedRequest> ReadRequest(TlsChannel& ch, std::uint64_t maxRecordedBody, bool readBody)
 {
     RecordedRequest request;
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(size_t{64} * 1024);
     std::string head;
     size_t headEnd = std::string::npos;
     while (headEnd == std::string::npos) {

@@ -48,7 +48,11 @@ TlsChannel::Ready TlsChannel::WaitFor(short events, Clock::time_point deadline)
 bool TlsChannel::Retry(int result, Clock::time_point deadline)
 {
     int error = SSL_get_error(ssl.get(), result);
-    short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    short events = 0;
+    if (error == SSL_ERROR_WANT_READ)
+        events = POLLIN;
+    else if (error == SSL_ERROR_WANT_WRITE)
+        events = POLLOUT;
     ERR_clear_error();
     if (events == 0) {
         broken = error != SSL_ERROR_ZERO_RETURN;

@@ -263,7 +263,7 @@ bool TlsPeer::WaitForRequests(size_t n, std::chrono::milliseconds limit) const
 }
 
 std::string TlsPeer::HttpReply(int status, std::string_view reason, std::string_view body,
-                               std::vector<std::pair<std::string, std::string>> extraHeaders)
+                               const std::vector<std::pair<std::string, std::string>>& extraHeaders)
 {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
     for (const auto& [name, value] : extraHeaders)

@@ -79,7 +79,7 @@ public:
 
     // "HTTP/1.1 <status> <reason>\r\n" + extra headers + "Content-Length: <n>\r\n\r\n" + body
     static std::string HttpReply(int status, std::string_view reason, std::string_view body,
-                                 std::vector<std::pair<std::string, std::string>> extraHeaders = {});
+                                 const std::vector<std::pair<std::string, std::string>>& extraHeaders = {});
 
 private:
     struct Impl;

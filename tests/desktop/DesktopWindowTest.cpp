@@ -1,0 +1,99 @@
+// The window on a desktop with a window manager (openbox on an X server of the test's own, see UnderOpenbox.sh),
+// whose frame and title bar the offscreen platform and a bare X server do not have.
+#include "TestDialogs.h"
+#include "app/TForm1.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+
+static void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
+
+namespace {
+
+// The frame the window manager put around the window, in the X server's pixels, as the server has it.
+QRect FrameOnTheServer(const QWidget& window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    const auto wid = xcb_window_t(window.winId());
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, wid), nullptr), &std::free);
+    if (!tree || tree->parent == tree->root)
+        return {};
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> frame(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, tree->parent), nullptr), &std::free);
+    if (!frame)
+        return {};
+    return QRect(frame->x, frame->y, frame->width + 2 * frame->border_width, frame->height + 2 * frame->border_width);
+}
+
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.windowHandle()->frameMargins().isNull(); }))
+            << "no window manager framed the window";
+    }
+
+    NoDialogs dialogs;
+    TForm1 window{Endpoint{}, dialogs};
+};
+
+// The title bar can be grabbed and the bottom edge is on the screen: the whole frame lies in the free area, at
+// every scale, where a window without one would be centred by its client area alone.
+TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableArea)
+{
+    const QRect room = window.screen()->availableGeometry();
+    const double scale = window.devicePixelRatio();
+    const QRect roomOnTheServer(QPoint(qRound(room.x() * scale), qRound(room.y() * scale)),
+                                QSize(int(room.width() * scale), int(room.height() * scale)));
+    const bool inside = QTest::qWaitFor(
+        [&] { return room.contains(window.frameGeometry()) && roomOnTheServer.contains(FrameOnTheServer(window)); });
+    EXPECT_TRUE(inside) << testing::PrintToString(roomOnTheServer) << " holds not "
+                        << testing::PrintToString(FrameOnTheServer(window)) << " (at scale " << scale << ")";
+}
+
+// Maximised, the pages keep the height their controls were given and the log takes all the rest.
+TEST_F(DesktopWindowTest, AMaximisedWindowGivesTheRoomToTheLog)
+{
+    auto* splitter = window.findChild<QSplitter*>(QStringLiteral("Splitter"));
+    QWidget* pages = window.findChild<QWidget*>(QStringLiteral("PageControl1"));
+    QWidget* log = window.findChild<QWidget*>(QStringLiteral("mmLogs"));
+    ASSERT_TRUE(splitter && pages && log);
+    const int pagesHeight = pages->height();
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowState().testFlag(Qt::WindowMaximized); }));
+    const QRect room = window.screen()->availableGeometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().height() > room.height() * 9 / 10; }))
+        << window.frameGeometry().height() << " of " << room.height();
+    if (window.height() <= 538)
+        GTEST_SKIP() << "the screen has no room above the form's height at this scale";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log->height() > 210; })) << log->height();
+    EXPECT_EQ(pages->height(), pagesHeight);
+    EXPECT_EQ(log->height(), splitter->height() - 41 - pagesHeight - splitter->handleWidth());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvina"));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs a command as a window on a desktop: an X server of its own (Xvfb, on a display number it picks itself) of the
+# given size, with openbox as the window manager, which frames windows with a title bar as users see them.
+# Usage: UnderOpenbox.sh WIDTHxHEIGHT COMMAND... ; the exit status is the command's.
+set -euo pipefail
+
+if [ "${1:-}" = --inside ]; then
+    # Started by openbox once it manages the screen: the command, then openbox ends.
+    status_file=$2
+    shift 2
+    trap 'openbox --exit' EXIT
+    set +e
+    "$@"
+    echo $? >"$status_file"
+    exit 0
+fi
+
+size=$1
+shift
+root=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+# The server writes its display number once it accepts clients.
+coproc XVFB { exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "${size}x24" 2>/dev/null; }
+xvfb_pid=$XVFB_PID
+read -r display <&"${XVFB[0]}" || { echo "UnderOpenbox: Xvfb did not start; scripts/setup.sh installs it" >&2; exit 1; }
+
+# openbox and the command keep whatever they would write in folders of their own; no session bus is started.
+mkdir -p "$root/home"
+export DISPLAY=:$display HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_CACHE_HOME=$root/home/.cache
+export XDG_DATA_HOME=$root/home/.local/share XDG_STATE_HOME=$root/home/.local/state
+export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
+openbox --sm-disable --startup "bash $(printf '%q ' "$(realpath "$0")" --inside "$root/status" "$@")"
+[ -f "$root/status" ] || { echo "UnderOpenbox: openbox ended before the command ran" >&2; exit 1; }
+exit "$(cat "$root/status")"
