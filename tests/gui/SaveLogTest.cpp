@@ -113,7 +113,7 @@ TEST_F(SaveLogTest, AFailedWriteOverAnExistingFileLeavesItWhole)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the old log\r\n");
     }
-    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QString(600 * 1024, u'张'));
+    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QString(qsizetype{600} * 1024, u'张'));
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
