@@ -1,5 +1,6 @@
 // The log pane of the real window under the offscreen platform, each figure against a reference measured beside
-// it: a long one-line reply against the same bytes in short lines, the largest reply against decoding it, a resize
+// it: a long one-line reply against the same bytes in short lines, distinct supplementary characters and shaped
+// scripts against ASCII and Latin of the same size, the largest reply against decoding it, a resize
 // with a huge line in the log against one with a short log, a find in a huge log against QString::indexOf, and one
 // entry appended to a long log against the same entry appended to a short one; and saving a huge log, how long the
 // window's thread is held against how long the whole save takes.
@@ -119,11 +120,9 @@ void PairedRow(const std::string& figure, int count, int minimum, std::chrono::s
              ratio.median <= goal);
 }
 
-void LongLine()
+// Two replies, each appended to a fresh window in turn, the first against the second.
+void FreshWindowRow(const std::string& figure, double goal, const QString& ours, const QString& reference)
 {
-    const std::string bytes = CompactReply(1u << 20);
-    const QString oneLine = QString::fromStdString(bytes);
-    const QString broken = BrokenEvery100Bytes(bytes);
     std::unique_ptr<Window> window;
     auto sample = [&](const QString& reply) {
         window.reset();
@@ -131,8 +130,46 @@ void LongLine()
         return window->AppendAndShow(kHeader, reply);
     };
     PairedRow(
-        "a 1 MiB reply on one line: append and show in `mmLogs`, vs the same reply broken every 100 bytes", 15, 5, 40s,
-        1.2, [&] { return sample(oneLine); }, [&] { return sample(broken); });
+        figure, 15, 5, 40s, goal, [&] { return sample(ours); }, [&] { return sample(reference); });
+}
+
+void LongLine()
+{
+    const std::string bytes = CompactReply(1u << 20);
+    FreshWindowRow("a 1 MiB reply on one line: append and show in `mmLogs`, vs the same reply broken every 100 bytes",
+                   1.2, QString::fromStdString(bytes), BrokenEvery100Bytes(bytes));
+}
+
+// Repeats `piece` up to `bytes` bytes of UTF-8, on one line.
+QString RepeatedTo(const QString& piece, size_t bytes)
+{
+    std::string text;
+    const std::string utf8 = piece.toStdString();
+    while (text.size() + utf8.size() <= bytes)
+        text += utf8;
+    text.resize(bytes, ' ');
+    return QString::fromStdString(text);
+}
+
+void DistinctAstral()
+{
+    // 131,068 supplementary code points, no two alike, in 512 KiB of UTF-8.
+    QString astral;
+    for (char32_t codePoint = 0x10000; astral.size() < 131068 * 2; ++codePoint)
+        astral.append(QString::fromUcs4(&codePoint, 1));
+    FreshWindowRow(
+        "a 512 KiB reply of 131,068 distinct supplementary code points: append and show in `mmLogs`, vs an "
+        "ASCII reply of the same size",
+        2, astral, RepeatedTo(QStringLiteral("{\"userid\":\"manager7919\",\"active\":true},"), 512u << 10));
+}
+
+void Scripts()
+{
+    FreshWindowRow(
+        "a 1 MiB one-line reply in Devanagari, Thai, Arabic and Han: append and show in `mmLogs`, vs a Latin "
+        "reply of the same size",
+        3, RepeatedTo(QStringLiteral("नमस्ते दुनिया, สวัสดีชาวโลก مرحبا بالعالم 研发部张伟获取部门列表 "), 1u << 20),
+        RepeatedTo(QStringLiteral("Engineering department of the northern region, "), 1u << 20));
 }
 
 void LargestReply()
@@ -310,6 +347,10 @@ int main(int argc, char** argv)
     const std::string which = argc > 1 ? argv[1] : "all";
     if (which == "all" || which == "line")
         LongLine();
+    if (which == "all" || which == "astral")
+        DistinctAstral();
+    if (which == "all" || which == "scripts")
+        Scripts();
     if (which == "all" || which == "largest")
         LargestReply();
     if (which == "all" || which == "resize")

@@ -15,6 +15,7 @@ packages=(
     clang-format                        # the test that the sources follow .clang-format
     clang-tidy                          # the test that the sources pass .clang-tidy
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
+    fonts-freefont-ttf                  # real faces for Devanagari, Thai, Arabic and Hebrew, so that tests shape them
     ca-certificates
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it

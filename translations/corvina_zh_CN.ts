@@ -147,6 +147,17 @@ Waiting for the server… %2</source>
         <source>Copy as Compact JSON</source>
         <translation>复制为紧凑 JSON</translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>JsonWindows</name>
+    <message>
+        <source>%1 — JSON</source>
+        <translation>%1 — JSON</translation>
+    </message>
 </context>
 <context>
     <name>LogEntryActions</name>
@@ -197,6 +208,14 @@ Waiting for the server… %2</source>
         <source>Searching…</source>
         <translation>正在查找…</translation>
     </message>
+    <message>
+        <source>Counting…</source>
+        <translation>正在计数…</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>第 %1 个，共 %2 个</translation>
+    </message>
 </context>
 <context>
     <name>LogView</name>
@@ -211,10 +230,6 @@ Waiting for the server… %2</source>
     <message>
         <source>Find…</source>
         <translation>查找…</translation>
-    </message>
-    <message>
-        <source>%1 — JSON</source>
-        <translation>%1 — JSON</translation>
     </message>
     <message>
         <source>View as JSON</source>

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kBatch = 500;             // members made per fetch
-constexpr qsizetype kShownText = 1000;  // characters of a string value shown in its cell
+constexpr qsizetype kShownText = 1000;  // characters of a key or string value shown in its cell
 
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -146,6 +146,15 @@ QString Unescaped(QStringView token)
         }
     }
     return out;
+}
+
+// A string token as a cell shows it: its first characters, marked when there are more, in quotes if asked.
+QString Shown(QStringView token, bool quoted)
+{
+    QString shown = Unescaped(token.left(kShownText));
+    if (token.size() > kShownText)
+        shown += u'…';
+    return quoted ? u'"' + shown + u'"' : shown;
 }
 
 }  // namespace
@@ -341,19 +350,16 @@ QVariant JsonTreeModel::data(const QModelIndex& index, int role) const
             return tr("reply");
         if (node.keyBegin < 0)
             return QStringLiteral("[%1]").arg(node.row);
-        return Unescaped(s.mid(node.keyBegin, node.keyEnd - node.keyBegin));
+        return Shown(s.mid(node.keyBegin, node.keyEnd - node.keyBegin), false);
     }
     const QChar first = s[node.valueBegin];
     if (first == u'{')
         return tr("object of %n member(s)", nullptr, static_cast<int>(CountOf(node)));
     if (first == u'[')
         return tr("array of %n element(s)", nullptr, static_cast<int>(CountOf(node)));
-    if (first == u'"') {
-        QString shown = Unescaped(s.mid(node.valueBegin, std::min(node.valueEnd - node.valueBegin, kShownText)));
-        if (node.valueEnd - node.valueBegin > kShownText)
-            shown += u'…';
-        return shown;
-    }
+    // A string in its quotes, so that "0" and 0 differ.
+    if (first == u'"')
+        return Shown(s.mid(node.valueBegin, node.valueEnd - node.valueBegin), true);
     return s.mid(node.valueBegin, node.valueEnd - node.valueBegin).toString();
 }
 

@@ -2,6 +2,7 @@
 #include "app/JsonWindow.h"
 
 #include "app/JsonTreeModel.h"
+#include "app/LogView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,12 @@ JsonWindow::JsonWindow(const QString& title, QString reply, QWidget* parent)
         tree_->addAction(action);
     }
     tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Esc and Ctrl+W close it, as they close the other small windows of the desktop.
+    auto* close = new QAction(tr("Close"), this);
+    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
     tree_->installEventFilter(this);
     resize(640, 480);
 }
@@ -70,4 +77,26 @@ void JsonWindow::CopyJson() const
     const QModelIndex current = tree_->currentIndex();
     if (current.isValid())
         QApplication::clipboard()->setText(model_->CompactJson(current));
+}
+
+JsonWindows::JsonWindows(LogView* log) : QObject(log), log_(log)
+{
+    setObjectName(QStringLiteral("jsonWindows"));
+    connect(log_, &LogView::JsonRequested, this, &JsonWindows::Open);
+}
+
+JsonWindow* JsonWindows::Open(int entry)
+{
+    if (!log_->EntryIsJson(entry))
+        return nullptr;
+    QPointer<JsonWindow>& open = open_[entry];
+    if (!open) {
+        open = new JsonWindow(tr("%1 — JSON").arg(log_->Document().EntryTitle(entry)),
+                              log_->Document().EntryBody(entry).toString(), log_->window());
+        open->setFont(log_->font());  // the log's faces, Simplified Chinese among them
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
 }

@@ -1,9 +1,13 @@
 // The window that shows one log entry's reply as a tree.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+#include <unordered_map>
+
 class JsonTreeModel;
+class LogView;
 class QTreeView;
 
 // A read-only window beside the main one that shows one log entry's reply as a tree of keys and values.
@@ -25,4 +29,20 @@ protected:
 private:
     JsonTreeModel* model_;
     QTreeView* tree_;
+};
+
+// Opens the JSON window of a log entry when the log asks for it, one window per entry: asked again, it raises the
+// window that is open.
+class JsonWindows : public QObject {
+    Q_OBJECT
+
+public:
+    explicit JsonWindows(LogView* log);
+
+    // The entry's window, opened or raised; null when its reply is not JSON.
+    JsonWindow* Open(int entry);
+
+private:
+    LogView* log_;
+    std::unordered_map<int, QPointer<JsonWindow>> open_;
 };

@@ -19,6 +19,8 @@ const QKeySequence kShowRequest(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
 
 LogEntryActions::LogEntryActions(LogView* view) : QObject(view), view_(view)
 {
+    setObjectName(QStringLiteral("logEntryActions"));
+    connect(view, &LogView::ContextMenuAboutToShow, this, &LogEntryActions::AddTo);
     const auto add = [view](const char* name, const QKeySequence& keys, Qt::ShortcutContext context) {
         auto* action = new QAction(view);
         action->setObjectName(QLatin1String(name));
@@ -36,17 +38,18 @@ LogEntryActions::LogEntryActions(LogView* view) : QObject(view), view_(view)
             &LogEntryActions::SaveLogRequested);
 }
 
-void LogEntryActions::AddTo(QMenu& menu, int entry)
+void LogEntryActions::AddTo(QMenu* menu, int entry)
 {
     const bool sent = RequestOf(entry) != nullptr;
-    QAction* curl = menu.addAction(tr("Copy as curl command"), this, [this, entry] { CopyAsCurl(entry); });
+    menu->addSeparator();
+    QAction* curl = menu->addAction(tr("Copy as curl command"), this, [this, entry] { CopyAsCurl(entry); });
     curl->setShortcut(kCopyAsCurl);
     curl->setEnabled(sent);
-    QAction* show = menu.addAction(tr("Show request"), this, [this, entry] { ShowRequest(entry); });
+    QAction* show = menu->addAction(tr("Show request"), this, [this, entry] { ShowRequest(entry); });
     show->setShortcut(kShowRequest);
     show->setEnabled(sent);
-    menu.addSeparator();
-    menu.addAction(tr("Save log…"), this, &LogEntryActions::SaveLogRequested)->setShortcut(QKeySequence::Save);
+    menu->addSeparator();
+    menu->addAction(tr("Save log…"), this, &LogEntryActions::SaveLogRequested)->setShortcut(QKeySequence::Save);
 }
 
 void LogEntryActions::CopyAsCurl(int entry) const
@@ -68,7 +71,8 @@ RequestWindow* LogEntryActions::ShowRequest(int entry)
         return nullptr;
     QPointer<RequestWindow>& window = windows_[request];
     if (!window) {
-        window = new RequestWindow(tr("%1 — Request").arg(view_->EntryTitle(entry)), *request, view_->window());
+        window =
+            new RequestWindow(tr("%1 — Request").arg(view_->Document().EntryTitle(entry)), *request, view_->window());
         window->setFont(view_->font());  // the log's faces, Simplified Chinese among them
     }
     window->show();
@@ -77,6 +81,11 @@ RequestWindow* LogEntryActions::ShowRequest(int entry)
     return window;
 }
 
-const RequestRecord* LogEntryActions::RequestOf(int entry) const { return view_->EntryRequest(entry); }
+const RequestRecord* LogEntryActions::RequestOf(int entry) const
+{
+    if (entry < 0 || entry >= static_cast<int>(view_->Entries().size()))
+        return nullptr;
+    return view_->Entries()[static_cast<size_t>(entry)].request.get();
+}
 
 int LogEntryActions::CaretEntry() const { return view_->EntryAt(view_->CursorPosition()); }

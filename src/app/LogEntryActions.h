@@ -12,15 +12,13 @@ class RequestWindow;
 struct RequestRecord;
 
 // The pane's actions around what was sent: "Copy as curl command" and "Show request" for the entry at the caret
-// (their shortcuts) or under the mouse (the context menu), and "Save log…", which the window carries out.
+// (their shortcuts) or the one the context menu opens for, and "Save log…", which the window carries out. A child
+// of the pane, which it joins the context menu of.
 class LogEntryActions : public QObject {
     Q_OBJECT
 
 public:
     explicit LogEntryActions(LogView* view);
-
-    // Adds the three to the pane's context menu, for `entry` (-1 for none).
-    void AddTo(QMenu& menu, int entry);
 
     // The entry's request as a curl command, to the clipboard and, where there is one, the primary selection.
     void CopyAsCurl(int entry) const;
@@ -32,6 +30,8 @@ signals:
     void SaveLogRequested();
 
 private:
+    // Adds the three to the pane's context menu, for `entry` (-1 for none).
+    void AddTo(QMenu* menu, int entry);
     const RequestRecord* RequestOf(int entry) const;
     int CaretEntry() const;
 

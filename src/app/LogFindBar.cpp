@@ -3,10 +3,12 @@
 
 #include "app/LogView.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QStyle>
 #include <QToolButton>
 
@@ -16,7 +18,7 @@ LogFindBar::LogFindBar(LogView* view)
     : QFrame(view),
       view_(view),
       field_(new QLineEdit(this)),
-      matchCase_(new QToolButton(this)),
+      matchCase_(new QCheckBox(tr("Match case"), this)),
       status_(new QLabel(this))
 {
     setObjectName(QStringLiteral("logFindBar"));
@@ -31,9 +33,6 @@ LogFindBar::LogFindBar(LogView* view)
     field_->setObjectName(QStringLiteral("logFindField"));
     field_->setMinimumWidth(140);
     matchCase_->setObjectName(QStringLiteral("logFindMatchCase"));
-    matchCase_->setText(tr("Match case"));
-    matchCase_->setCheckable(true);
-    matchCase_->setAutoRaise(true);
 
     auto iconButton = [this](const QString& name, const QString& text, QStyle::StandardPixmap icon) {
         auto* button = new QToolButton(this);
@@ -49,9 +48,11 @@ LogFindBar::LogFindBar(LogView* view)
     QToolButton* next = iconButton(QStringLiteral("logFindNext"), tr("Next"), QStyle::SP_ArrowDown);
     QToolButton* close = iconButton(QStringLiteral("logFindClose"), tr("Close"), QStyle::SP_TitleBarCloseButton);
     status_->setObjectName(QStringLiteral("logFindStatus"));
-    // Room for either word, so that the bar keeps its size while it searches.
-    status_->setMinimumWidth(std::max(status_->fontMetrics().horizontalAdvance(tr("Not found")),
-                                      status_->fontMetrics().horizontalAdvance(tr("Searching…"))));
+    // Room for any of its words, so that the bar keeps its size while it searches and counts.
+    const QFontMetrics metrics = status_->fontMetrics();
+    status_->setMinimumWidth(std::max(
+        {metrics.horizontalAdvance(tr("Not found")), metrics.horizontalAdvance(tr("Searching…")),
+         metrics.horizontalAdvance(tr("Counting…")), metrics.horizontalAdvance(tr("%1 of %2").arg(88888).arg(88888))}));
 
     layout->addWidget(label);
     layout->addWidget(field_);
@@ -62,14 +63,12 @@ LogFindBar::LogFindBar(LogView* view)
     layout->addWidget(close);
 
     connect(field_, &QLineEdit::textEdited, this, [this] { status_->clear(); });
-    connect(matchCase_, &QToolButton::toggled, this, [this] { status_->clear(); });
+    connect(matchCase_, &QCheckBox::toggled, this, [this] { status_->clear(); });
     connect(previous, &QToolButton::clicked, this, &LogFindBar::FindPrevious);
     connect(next, &QToolButton::clicked, this, &LogFindBar::FindNext);
-    connect(close, &QToolButton::clicked, this, [this] {
-        hide();
-        view_->setFocus(Qt::OtherFocusReason);
-    });
+    connect(close, &QToolButton::clicked, this, &LogFindBar::Close);
     connect(view_, &LogView::FindFinished, this, &LogFindBar::Finished);
+    connect(view_, &LogView::FindCounted, this, &LogFindBar::Counted);
     hide();
 }
 
@@ -95,7 +94,21 @@ void LogFindBar::Find(bool forward)
     view_->Find(field_->text(), forward, matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
-void LogFindBar::Finished(bool found) { status_->setText(found ? QString() : tr("Not found")); }
+void LogFindBar::Finished(bool found) { status_->setText(found ? tr("Counting…") : tr("Not found")); }
+
+void LogFindBar::Counted(qsizetype ordinal, qsizetype total)
+{
+    status_->setText(tr("%1 of %2").arg(QLocale().toString(ordinal), QLocale().toString(total)));
+}
+
+void LogFindBar::Close()
+{
+    view_->CancelFind();
+    if (status_->text() == tr("Searching…") || status_->text() == tr("Counting…"))
+        status_->clear();
+    hide();
+    view_->setFocus(Qt::OtherFocusReason);
+}
 
 void LogFindBar::keyPressEvent(QKeyEvent* event)
 {
@@ -106,8 +119,7 @@ void LogFindBar::keyPressEvent(QKeyEvent* event)
         Find(!shift);
         return;
     case Qt::Key_Escape:
-        hide();
-        view_->setFocus(Qt::OtherFocusReason);
+        Close();
         return;
     default:
         QFrame::keyPressEvent(event);

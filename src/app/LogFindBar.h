@@ -4,6 +4,7 @@
 #include <QFrame>
 
 class LogView;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -18,6 +19,9 @@ public:
 
     // Shows the bar with the field focused and its text selected.
     void Open();
+    // Hides the bar (Esc, its close button, the pane's Esc) and stops the search it started with it; the focus goes
+    // back to the pane.
+    void Close();
     void FindNext();
     void FindPrevious();
     QString Status() const;
@@ -28,9 +32,10 @@ protected:
 private:
     void Find(bool forward);
     void Finished(bool found);
+    void Counted(qsizetype ordinal, qsizetype total);
 
     LogView* view_;
     QLineEdit* field_;
-    QToolButton* matchCase_;
+    QCheckBox* matchCase_;
     QLabel* status_;
 };

@@ -1,45 +1,41 @@
 // The log pane, append-only and read-only.
 #pragma once
 
+#include "app/log/LogDocument.h"
+#include "app/log/LogLayout.h"
+#include "app/log/LogSearch.h"
+
 #include <QAbstractScrollArea>
 #include <QString>
 #include <QTimer>
 
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include <utility>
 
-class JsonWindow;
-class LogEntryActions;
 class LogFindBar;
-struct RequestRecord;
-class QTextLayout;
+class QMenu;
 
-// The log pane. The text is kept exactly as appended, visual lines are found from a cached advance per code point
-// (breaking anywhere at the pane's width), and only the visible lines are shaped and painted, so what it costs
-// follows what is on screen rather than how long the log or a line of it is.
+// The log pane. It keeps the text exactly as appended (LogDocument), lays it out a piece at a time with Qt's text
+// engine (LogLayout) and shapes and paints only what is on screen, so that what it costs follows the screen rather
+// than how long the log or a line of it is; after a width change the pieces off screen are laid out over the next
+// turns of the event loop.
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    // One item of the log: its header and reply, then the CR LF that closes it.
-    struct Entry {
-        qsizetype start;
-        qsizetype headerLength;
-        qsizetype bodyLength;
-    };
+    using Entry = LogEntry;
 
     explicit LogView(QWidget* parent = nullptr);
     ~LogView() override;
 
-    // Appends header + body + CR LF as one item, on a line of its own after the previous one, and shows the end.
-    // `request`, what was sent for it, is kept beside the entry.
+    // Appends header + body + CR LF as one item, on a line of its own after the previous one, and shows the end;
+    // `request`, what was sent for it, is kept in its entry.
     void AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
-    const QString& Text() const { return text_; }
-    const std::vector<Entry>& Entries() const { return entries_; }
-    // The entry whose text holds `position` (its closing line break included), or -1.
-    int EntryAt(qsizetype position) const;
+    const LogDocument& Document() const { return document_; }
+    LogLayout& Layout() { return layout_; }
+    const QString& Text() const { return document_.Text(); }
+    const std::vector<Entry>& Entries() const { return document_.Entries(); }
+    int EntryAt(qsizetype position) const { return document_.EntryAt(position); }
 
     qsizetype CursorPosition() const { return cursor_; }
     qsizetype SelectionStart() const { return std::min(anchor_, cursor_); }
@@ -50,35 +46,49 @@ public:
     void SelectAll();
     void Copy() const;
 
-    int VisualLineCount() const { return static_cast<int>(lines_.size()); }
+    // Visual lines, numbered from the top; lines of pieces not laid out yet are estimated.
+    int VisualLineCount() const { return layout_.LineCount(); }
     int FirstVisibleLine() const;
     int VisibleLineCount() const;
-    // The visual line that holds `position`, and where it starts and its text ends (its line break left out).
-    int LineOf(qsizetype position) const;
-    qsizetype LineStart(int line) const { return lines_[static_cast<size_t>(line)]; }
-    qsizetype LineContentEnd(int line) const;
+    // The visual line that holds `position`, and where a line starts and its text ends (its line break left out).
+    int LineOf(qsizetype position);
+    qsizetype LineStart(int line);
+    qsizetype LineContentEnd(int line);
+    // The visual line that holds `position`, from its start to its end with its line break.
+    std::pair<qsizetype, qsizetype> LineRange(qsizetype position);
     // Where a character is drawn, in viewport coordinates; and the position nearest to a viewport point.
     QRectF CharacterRect(qsizetype position) const;
-    qsizetype PositionAt(QPointF point) const;
+    qsizetype PositionAt(QPointF point);
     void ScrollToPosition(qsizetype position);
+    // Whether the pieces off screen are still being laid out after a width change.
+    bool IsLayingOut() const { return layoutTimer_.isActive(); }
 
     // Looks for `needle` after the selection (or before it), wrapping around at the end of the log, and selects
-    // the hit. The log is searched a slice per turn of the event loop; FindFinished tells the outcome.
+    // the hit. The log is searched a slice per turn of the event loop; FindFinished tells the outcome, FindCounted
+    // then which hit of how many it is.
     void Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity);
+    // Stops a running search at once: nothing is selected or scrolled by it afterwards.
+    void CancelFind();
     LogFindBar* FindBar();
 
-    // Whether the entry's reply is JSON; and a window that shows it as a tree, or null when it is not JSON.
-    bool EntryIsJson(int entry) const;
-    JsonWindow* ViewEntryAsJson(int entry);
-    // The entry's header without its colon and line break.
-    QString EntryTitle(int entry) const;
+    // The pane's face grows or shrinks by `steps` points; 0 goes back to the face set on the widget.
+    void Zoom(int steps);
+    int ZoomSteps() const { return zoom_; }
 
-    // What was sent for the entry, or null; and the actions around it (curl command, request window, saving).
-    const RequestRecord* EntryRequest(int entry) const;
-    LogEntryActions* EntryActions() const { return entryActions_; }
+    // Whether the entry's reply is JSON; and asks for it to be shown as a tree (JsonRequested) when it is.
+    bool EntryIsJson(int entry) const;
+    void ViewEntryAsJson(int entry);
+
+    // Where the caret is, which the platform places a context menu opened by the keyboard at.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     void FindFinished(bool found);
+    void FindCounted(qsizetype ordinal, qsizetype total);
+    // The user asked to see the entry's reply, which is JSON, as a tree.
+    void JsonRequested(int entry);
+    // The context menu is about to open for `entry` (-1 when none is under it): more actions may join `menu`.
+    void ContextMenuAboutToShow(QMenu* menu, int entry);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,53 +97,38 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void ResetMetrics();
-    int32_t MeasureUnit(char16_t unit);
-    int32_t MeasureCodePoint(char32_t codePoint);
-    // Breaks the text into visual lines again from the start of `line` to the end.
-    void WrapFrom(size_t line);
-    void Rewrap();
-    void UpdateScrollBar();
-    void LayOutLine(int line, QTextLayout& layout) const;
+    void Relayout(bool force);
+    void LayOutSomeMore();
+    void SyncScrollBar();
+    void ScrollToEnd();
+    // Scrolls so that `line` is on screen, below the top `reserved` rows.
+    void ScrollToLine(LogLine line, int reserved = 0);
+    int RowOf(LogLine line) const;
     qsizetype NextPosition(qsizetype position) const;
     qsizetype PreviousPosition(qsizetype position) const;
     void MoveCaret(qsizetype position, bool keepAnchor);
     void NotifySelection();
-    void SearchSlice();
+    void ShowContextMenu(QPoint globalPosition, int entry);
     void PlaceFindBar();
+    void SearchFinished(qsizetype hit, qsizetype length);
 
-    QString text_;
-    std::vector<Entry> entries_;
+    LogDocument document_;
+    mutable LogLayout layout_;  // laid out as it is asked for, so a cache even to const members
+    LogSearch search_;
     mutable std::vector<signed char> entryIsJson_;  // per entry: -1 not yet known, else 0 or 1
-    std::vector<qsizetype> lines_{0};               // where each visual line starts; the first at 0
+    LogLine top_;                                   // the first visual line on screen
     qsizetype anchor_ = 0;
     qsizetype cursor_ = 0;
-
-    // Advance of each UTF-16 unit in 1/64 pixel, or one of the markers below; code points above the BMP beside it.
-    std::vector<int32_t> advances_;
-    std::vector<std::pair<char32_t, int32_t>> astralAdvances_;
-    int32_t replacementAdvance_ = 0;
-    int64_t wrapWidth_ = -1;
-    int lineHeight_ = 1;
-
-    struct Search {
-        QString needle;
-        Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
-        bool forward = true;
-        qsizetype origin = 0;  // where the search started; it ends there after wrapping around
-        qsizetype next = 0;    // forward: where the next slice starts; backward: where it ends
-        bool wrapped = false;
-    };
-    Search search_;
-    QTimer searchTimer_;
+    int zoom_ = 0;
+    bool syncing_ = false;
+    QTimer layoutTimer_;
+    QTimer primaryTimer_;
     LogFindBar* findBar_ = nullptr;
-
-    std::vector<std::shared_ptr<const RequestRecord>> entryRequests_;  // per entry, null when none was kept
-    LogEntryActions* entryActions_ = nullptr;
 };

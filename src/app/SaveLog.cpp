@@ -1,4 +1,5 @@
-// Saving the log: the save dialog, then the file written off the window's thread, a failure in the failure box.
+// The log's request actions joined to the pane, and saving the log: the save dialog, then the file written off the
+// window's thread, a failure in the failure box.
 #include "TForm1.h"
 
 #include "app/LogEntryActions.h"
@@ -9,10 +10,10 @@
 #include <QDateTime>
 #include <QDir>
 
-void TForm1::ConnectLogSaving()
+void TForm1::ConnectLogActions()
 {
     logSaver_ = new LogSaver(this);
-    connect(ui_->mmLogs->EntryActions(), &LogEntryActions::SaveLogRequested, this, &TForm1::SaveLog);
+    connect(new LogEntryActions(ui_->mmLogs), &LogEntryActions::SaveLogRequested, this, &TForm1::SaveLog);
     connect(logSaver_, &LogSaver::Finished, this, &TForm1::LogSaved);
 }
 

@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 
 #include "app/ExchangeProgress.h"
+#include "app/JsonWindow.h"
 #include "ui_TForm1.h"
 
 #include <QAccessible>
@@ -198,6 +199,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     ui_->mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
                                             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                                            8));
+    new JsonWindows(ui_->mmLogs);  // an entry's reply as a tree, from the log's menu and Ctrl+J
     FitLabelsToCaptions(*this);
     // What a screen reader says of a field or button, the mouse shows too; the log's own would only cover its text.
     for (QWidget* control : findChildren<QWidget*>()) {
@@ -237,7 +239,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
 
     progress_ = std::make_shared<ExchangeProgress>(this);
     endpoint_.monitor = progress_;
-    ConnectLogSaving();
+    ConnectLogActions();
 
     FormCreate();
 }

@@ -91,9 +91,10 @@ private:
     AppKeys TypedKeys() const;
     void PlaceOnScreen();
 
-    // "Save log…" and Ctrl+S: the save dialog, then the pane's text written off the window's thread; a failure shows
-    // the failure box with the path and the reason.
-    void ConnectLogSaving();
+    // The log's request actions (curl command, request window) and its saving. "Save log…" and Ctrl+S: the save
+    // dialog, then the pane's text written off the window's thread; a failure shows the failure box with the path
+    // and the reason.
+    void ConnectLogActions();
     void SaveLog();
     void LogSaved(const QString& path, const QString& failure);
 

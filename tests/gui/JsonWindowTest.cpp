@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -47,13 +48,14 @@ protected:
     // The window for the entry, owned by the test.
     std::unique_ptr<JsonWindow> Open(int entry)
     {
-        std::unique_ptr<JsonWindow> window(log.ViewEntryAsJson(entry));
+        std::unique_ptr<JsonWindow> window(windows.Open(entry));
         if (window)
             window->setAttribute(Qt::WA_DeleteOnClose, false);
         return window;
     }
 
     LogView log;
+    JsonWindows windows{&log};
 };
 
 TEST(JsonText, IsJsonAcceptsOneValueAndNothingElse)
@@ -119,7 +121,7 @@ TEST_F(JsonWindowTest, ShowsKeysInTheirOrderValuesAndLengthsAndCopiesCompactJson
     ASSERT_EQ(people.size(), 2u);
     EXPECT_EQ(Show(model, people[1]), QStringLiteral("[1]=object of 3 member(s)"));
     const auto second = Children(model, people[1]);
-    EXPECT_EQ(Show(model, second[1]), QStringLiteral("name=a \"quoted\" name"));
+    EXPECT_EQ(Show(model, second[1]), QStringLiteral("name=\"a \"quoted\" name\""));
     EXPECT_FALSE(model.hasChildren(second[2]));
 
     window->Tree()->setCurrentIndex(people[0]);
@@ -201,7 +203,55 @@ TEST_F(JsonWindowTest, TheContextMenuOffersTheTreeOnlyForAJsonReply)
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->isVisible());
     EXPECT_EQ(Show(*opened->Model(), opened->Model()->index(0, 0)), QStringLiteral("reply=object of 1 member(s)"));
-    EXPECT_EQ(log.ViewEntryAsJson(0), nullptr);
+    EXPECT_EQ(windows.Open(0), nullptr);
+}
+
+// A string is shown in quotes, so that "0" and 0 differ; a key of megabytes is cut for its cell like a value, and
+// copied whole.
+TEST_F(JsonWindowTest, ShowsStringsQuotedAndCutsLongKeysOnlyForTheEye)
+{
+    const QString key(5000, u'k');
+    log.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("{\"a\":\"0\",\"b\":0,\"%1\":1}").arg(key));
+    std::unique_ptr<JsonWindow> window = Open(0);
+    ASSERT_NE(window, nullptr);
+    JsonTreeModel& model = *window->Model();
+    const auto members = Children(model, model.index(0, 0));
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(Show(model, members[0]), QStringLiteral("a=\"0\""));
+    EXPECT_EQ(Show(model, members[1]), QStringLiteral("b=0"));
+    const QString shownKey = model.data(members[2]).toString();
+    EXPECT_LE(shownKey.size(), 1001);
+    EXPECT_TRUE(shownKey.endsWith(u'…'));
+    EXPECT_TRUE(model.CompactJson(model.index(0, 0)).contains(key));
+}
+
+// Ctrl+J on an entry whose window is open raises that window instead of opening another; Esc and Ctrl+W close it.
+TEST_F(JsonWindowTest, OneWindowPerEntryClosedByEscOrCtrlW)
+{
+    log.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    log.SetSelection(3, 3);
+    for (const QKeySequence& close : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(close.toString().toStdString());
+        log.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&log));
+        log.setFocus();
+        QTest::keyClick(&log, Qt::Key_J, Qt::ControlModifier);
+        QTest::keyClick(&log, Qt::Key_J, Qt::ControlModifier);
+        const QList<JsonWindow*> open = log.findChildren<JsonWindow*>();
+        ASSERT_EQ(open.size(), 1);
+        QPointer<JsonWindow> window = open.first();
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_EQ(QApplication::activeWindow(), window);
+        QTest::keySequence(window->Tree(), close);
+        EXPECT_FALSE(window->isVisible());
+        // The window frees itself when closed, on a later turn of the event loop.
+        for (int turn = 0; turn < 10 && window; ++turn)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+    }
 }
 
 }  // namespace

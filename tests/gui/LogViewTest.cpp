@@ -5,11 +5,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAction>
 #include <QClipboard>
-#include <QFontMetricsF>
+#include <QContextMenuEvent>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -82,38 +87,114 @@ TEST_F(LogViewTest, HoldsExactlyTheTextAppended)
     EXPECT_EQ(QApplication::clipboard()->text(), view.Text());
 }
 
-// Every line holds as many characters as fit the width, and a character more would not fit.
-TEST_F(LogViewTest, BreaksLinesAnywhereAtThePanesWidth)
+// Every script at four widths: no line wider than the pane (unless it holds one cluster that alone is wider), no
+// break inside a grapheme cluster, a break where a line may break whenever the line had such a place, and the text
+// read back exact through copy and the accessible text.
+TEST_F(LogViewTest, LaysOutEveryScriptWithinThePaneAndReadsItBackExactly)
 {
-    QString body;
-    for (int i = 0; i < 200; ++i)
-        body += QStringLiteral("{\"userid\":\"m%1\",\"name\":\"张伟%1\"},\uFFFD").arg(i * 7919);
-    view.AppendEntry(QStringLiteral("获取部门用户：\r\n"), body + QStringLiteral("\nshort\r\rafter an empty line"));
+    const std::pair<const char*, QString> samples[] = {
+        {"Latin", QStringLiteral("Engineering department of the northern region, ")},
+        {"Han", QStringLiteral("研发部张伟获取部门列表，发送群消息。")},
+        {"Arabic", QStringLiteral("مرحبا بالعالم، قسم الهندسة في المنطقة الشمالية ")},
+        {"Hebrew", QStringLiteral("שלום עולם, מחלקת ההנדסה של האזור הצפוני ")},
+        {"Devanagari", QStringLiteral("नमस्ते दुनिया, उत्तरी क्षेत्र का अभियांत्रिकी विभाग ")},
+        {"Thai", QStringLiteral("สวัสดีชาวโลก แผนกวิศวกรรมของภาคเหนือ ")},
+        {"ZWJ emoji",
+         QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466\U0001F468\u200D\U0001F4BB")},
+        {"combining marks", QStringLiteral("e\u0301\u0323a\u0308\u0304o\u0302\u0303")},
+        {"tabs", QStringLiteral("a\tbb\tccc\t")},
+        {"NUL", QStringView(u"x\0y\0 z", 6).toString()},
+        {"lone CR", QStringLiteral("one\rtwo\r\rthree ")},
+        {"mixed", QStringLiteral("{\"name\":\"张伟\",\"dept\":\"שלום\",\"note\":\"नमस्ते\tสวัสดี\"} ")},
+    };
+    for (const auto& [name, piece] : samples) {
+        QString body;
+        while (body.size() < 1500)
+            body += piece;
+        view.AppendEntry(QString::fromLatin1(name) + QStringLiteral("：\r\n"), body);
+    }
+    const QString& text = view.Text();
+    LogLayout& layout = view.Layout();
+    const LogDocument& document = view.Document();
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    auto isBreak = [&](qsizetype at) {
+        breaks.setPosition(at);
+        return breaks.isAtBoundary();
+    };
+    QAccessibleTextInterface* accessible = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const int mixed = static_cast<int>(std::size(samples)) - 1;
+    auto Width = [&](const QString& piece) {
+        QTextLayout measured(piece, layout.Font());
+        QTextOption option = layout.TextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        measured.setTextOption(option);
+        measured.beginLayout();
+        const qreal width = measured.createLine().naturalTextWidth();
+        measured.endLayout();
+        return width;
+    };
 
-    for (int width : {360, 251, 97, 640}) {
+    for (int width : {640, 251, 97, 50}) {
         SCOPED_TRACE(width);
         view.resize(width, 210);
         const qreal available = view.viewport()->width() - 8;
-        const QFontMetricsF metrics(view.font());
         QString rebuilt;
-        for (int line = 0; line < view.VisualLineCount(); ++line) {
-            const qsizetype start = view.LineStart(line);
-            const qsizetype end = view.LineContentEnd(line);
-            const QString text = view.Text().mid(start, end - start);
-            qreal sum = 0;
-            for (QChar c : text)
-                sum += metrics.horizontalAdvance(c);
-            EXPECT_LE(sum, available + 0.5) << line;
-            const bool soft = line + 1 < view.VisualLineCount() && view.LineStart(line + 1) == end;
-            if (soft) {
-                EXPECT_GT(sum + metrics.horizontalAdvance(view.Text()[end]), available - 0.5) << line;
+        for (size_t block = 0; block < document.BlockCount(); ++block) {
+            const int count = layout.LineCountOf(block);
+            for (int line = 0; line < count; ++line) {
+                const qsizetype start = layout.LineStart({block, line});
+                const qsizetype end = layout.LineEnd({block, line});
+                const QString shown = text.mid(start, end - start);
+                SCOPED_TRACE(shown.toStdString());
+                // Spaces at a line's end hang past it, as in every editor, and are not drawn.
+                QString ink = shown;
+                while (!ink.isEmpty() && ink.back().isSpace())
+                    ink.chop(1);
+                clusters.setPosition(start);
+                if (clusters.toNextBoundary() < end) {
+                    EXPECT_LE(layout.Shaped(block).lineAt(line).naturalTextWidth(), available + 0.5);
+                    // Measured apart, the same text fits too, unless its faces depend on the scripts around it.
+                    if (document.EntryAt(start) != mixed) {
+                        EXPECT_LE(Width(ink), available + 0.5);
+                    }
+                }
+                clusters.setPosition(start);
+                EXPECT_TRUE(clusters.isAtBoundary()) << start;
+                // A line ends inside a word only when that word would not fit a line of its own either.
+                if (line + 1 < count && !isBreak(end)) {
+                    qsizetype wordStart = -1;
+                    for (qsizetype at = start + 1; at < end; ++at) {
+                        if (isBreak(at))
+                            wordStart = at;
+                    }
+                    breaks.setPosition(end);
+                    const qsizetype wordEnd = breaks.toNextBoundary();
+                    if (wordStart >= 0) {
+                        EXPECT_GT(Width(text.mid(wordStart, wordEnd - wordStart).trimmed()), available - 0.5)
+                            << "broken inside a word at " << end;
+                    }
+                }
             }
-            rebuilt += view.Text().mid(
-                start, (line + 1 < view.VisualLineCount() ? view.LineStart(line + 1) : view.Text().size()) - start);
+            rebuilt += text.mid(document.Block(block).start, document.BlockEnd(block) - document.Block(block).start);
         }
-        EXPECT_EQ(rebuilt, view.Text());
+        EXPECT_EQ(rebuilt, text);
+
+        // The accessible lines, each with its line break, give the text back.
+        QString lines;
+        int start = 0, end = 0;
+        for (int at = 0; at < text.size(); at = end) {
+            lines += accessible->textAtOffset(at, QAccessible::LineBoundary, &start, &end);
+            ASSERT_EQ(start, at);
+            ASSERT_GT(end, at);
+        }
+        EXPECT_EQ(lines, text);
         EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     }
+    view.SelectAll();
+    view.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_EQ(accessible->text(0, accessible->characterCount()), text);
 }
 
 TEST_F(LogViewTest, MouseAndKeysSelectAcrossEntriesAndCopyTheExactText)
@@ -248,7 +329,7 @@ TEST_F(LogViewTest, FindVisitsEveryHitInTurnAndWrapsAround)
     EXPECT_EQ(view.SelectionStart(), hits.back());
 
     // Asked to match case, only the exact spelling is a hit; what is not there is said in the bar.
-    bar->findChild<QToolButton*>(QStringLiteral("logFindMatchCase"))->click();
+    bar->findChild<QAbstractButton*>(QStringLiteral("logFindMatchCase"))->click();
     field->setText(QStringLiteral("naMe"));
     field->setFocus();
     ASSERT_TRUE(Search(Qt::Key_Return));
@@ -261,6 +342,224 @@ TEST_F(LogViewTest, FindVisitsEveryHitInTurnAndWrapsAround)
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(view.hasFocus());
+}
+
+// Esc and the bar's close button stop a running search at once: an entry appended afterwards that holds the needle
+// is neither selected nor scrolled to.
+TEST_F(LogViewTest, ClosingTheFindBarStopsTheSearchAtOnce)
+{
+    view.AppendEntry(QStringLiteral("获取部门用户：\r\n"), QString(24 << 20, u'x'));
+    view.SetSelection(0, 0);
+    for (bool button : {false, true}) {
+        SCOPED_TRACE(button);
+        QSignalSpy finished(&view, &LogView::FindFinished);
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+        auto* field = view.FindBar()->findChild<QLineEdit*>(QStringLiteral("logFindField"));
+        field->setText(QStringLiteral("needle"));
+        QTest::keyClick(field, Qt::Key_Return);
+        if (button)
+            view.FindBar()->findChild<QAbstractButton*>(QStringLiteral("logFindClose"))->click();
+        else
+            QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(view.FindBar()->isVisible());
+        const int top = view.FirstVisibleLine();
+        view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("{\"needle\":1}"));
+        // More turns of the event loop than the search had slices of the log left.
+        for (int turn = 0; turn < 50; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_EQ(view.SelectionStart(), view.SelectionEnd());
+        EXPECT_EQ(view.SelectionStart(), 0);
+        EXPECT_GE(view.FirstVisibleLine(), top);
+        view.SetSelection(0, 0);
+    }
+}
+
+// A hit is scrolled to where the find bar does not cover it, and the bar then says which hit of how many it is.
+TEST_F(LogViewTest, AHitIsShownClearOfTheFindBarAndCounted)
+{
+    for (int i = 0; i < 200; ++i)
+        view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"entry\":%1}").arg(i == 120 ? -1 : i));
+    view.SetSelection(0, 0);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    LogFindBar* bar = view.FindBar();
+    auto* field = bar->findChild<QLineEdit*>(QStringLiteral("logFindField"));
+    QTest::keyClicks(field, QStringLiteral("\"entry\":-1"));
+    QSignalSpy counted(&view, &LogView::FindCounted);
+    ASSERT_TRUE(Search(Qt::Key_Return));
+    const QRectF hit = view.CharacterRect(view.SelectionStart());
+    EXPECT_GE(hit.top(), bar->geometry().bottom() - view.viewport()->y());
+    EXPECT_LE(hit.bottom(), view.viewport()->height());
+    ASSERT_TRUE(counted.wait(5000) || !counted.isEmpty());
+    EXPECT_EQ(bar->Status(), QStringLiteral("1 of 1"));
+    field->setText(QStringLiteral("entry"));
+    ASSERT_TRUE(Search(Qt::Key_Return));
+    counted.clear();
+    ASSERT_TRUE(counted.wait(5000));
+    // The search goes on after the selection: the hit after entry 120 is the 122nd.
+    EXPECT_EQ(bar->Status(), QStringLiteral("122 of 200"));
+}
+
+// The Menu key and Shift+F10 open the context menu at the caret, each item with its shortcut shown.
+TEST_F(LogViewTest, MenuKeyAndShiftF10OpenTheMenuAtTheCaret)
+{
+    for (int i = 0; i < 20; ++i)
+        view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0,\"entry\":%1}").arg(i));
+    const qsizetype caret = view.Text().lastIndexOf(QLatin1String("entry")) - 3;
+    view.SetSelection(caret, caret);
+    view.setFocus();
+    const QPoint expected = view.viewport()->mapToGlobal(view.CharacterRect(caret).bottomLeft().toPoint());
+    // The platform turns the Menu key into a keyboard context menu event for the focused widget (X11 does; QTest's
+    // keys do not pass through it), so that event is sent here, placed at the pane's centre.
+    for (const bool menuKey : {true, false}) {
+        SCOPED_TRACE(menuKey ? "Menu" : "Shift+F10");
+        QPoint shownAt;
+        QStringList withoutShortcut;
+        bool shown = false;
+        // The menu runs its own event loop; this looks for it at each turn of that loop.
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, &view, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                return;
+            watch.stop();
+            shown = true;
+            shownAt = popup->pos();
+            for (QAction* action : popup->actions()) {
+                if (!action->isSeparator() && action->shortcut().isEmpty())
+                    withoutShortcut.append(action->text());
+            }
+            popup->close();
+        });
+        watch.start();
+        if (!menuKey) {
+            QTest::keyClick(view.window()->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            const QPoint at = view.rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, view.mapToGlobal(at));
+            QApplication::sendEvent(&view, &event);
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_LE((shownAt - expected).manhattanLength(), 2);
+        EXPECT_TRUE(withoutShortcut.isEmpty()) << withoutShortcut.join(u',').toStdString();
+    }
+}
+
+// A width change keeps the caret and the first visible character on the top line at once; the lines off screen
+// are laid out later and the scroll bar follows, the top line still the same.
+TEST_F(LogViewTest, AResizeKeepsTheTopLineAndTheCaretWhileTheRestIsLaidOutLater)
+{
+    QString words;
+    while (words.size() < (2 << 20))
+        words += QStringLiteral("{\"userid\":\"manager%1\",\"name\":\"张伟\"}, ").arg(words.size());
+    view.AppendEntry(QStringLiteral("获取部门用户：\r\n"), words);
+    view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("{}"));
+    const qsizetype caret = words.size() / 2;
+    view.SetSelection(caret, caret);
+    const qsizetype first = view.LineStart(view.FirstVisibleLine());
+    for (int width : {500, 200, 360}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 210);
+        EXPECT_TRUE(view.IsLayingOut());
+        auto topHoldsFirst = [&] {
+            const int top = view.FirstVisibleLine();
+            return view.LineStart(top) <= first && first < view.LineStart(top + 1);
+        };
+        EXPECT_TRUE(topHoldsFirst());
+        EXPECT_EQ(view.CursorPosition(), caret);
+        for (int turn = 0; turn < 100000 && view.IsLayingOut(); ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(view.IsLayingOut());
+        EXPECT_TRUE(topHoldsFirst());
+        QScrollBar* bar = view.verticalScrollBar();
+        EXPECT_EQ(bar->value(), view.FirstVisibleLine());
+        EXPECT_EQ(bar->maximum(), view.VisualLineCount() - view.VisibleLineCount());
+    }
+}
+
+// A screen reader's paragraph is the text up to and with its line break, a CR LF being one break, and on a line of
+// megabytes a piece of it around the offset, the pieces following one another.
+TEST_F(LogViewTest, AScreenReaderReadsParagraphsAroundLineBreaksAndInPiecesOfAHugeLine)
+{
+    view.AppendEntry(QStringLiteral("h：\r\n"), QStringLiteral("one\r\ntwo\rthree\n\r\nfour"));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const QStringList paragraphs = {QStringLiteral("h：\r\n"), QStringLiteral("one\r\n"), QStringLiteral("two\r"),
+                                    QStringLiteral("three\n"), QStringLiteral("\r\n"),    QStringLiteral("four\r\n")};
+    int offset = 0;
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        for (int at = offset; at < offset + paragraphs[i].size(); ++at) {
+            SCOPED_TRACE(at);
+            int start = -1, end = -1;
+            EXPECT_EQ(text->textAtOffset(at, QAccessible::ParagraphBoundary, &start, &end), paragraphs[i]);
+            EXPECT_EQ(start, offset);
+            EXPECT_EQ(text->textBeforeOffset(at, QAccessible::ParagraphBoundary, &start, &end),
+                      i > 0 ? paragraphs[i - 1] : QString());
+            EXPECT_EQ(text->textAfterOffset(at, QAccessible::ParagraphBoundary, &start, &end),
+                      i + 1 < paragraphs.size() ? paragraphs[i + 1] : QString());
+            EXPECT_EQ(text->textAtOffset(at, QAccessible::LineBoundary, &start, &end), paragraphs[i]);
+        }
+        offset += static_cast<int>(paragraphs[i].size());
+    }
+
+    QString huge(64 << 20, u'q');
+    for (qsizetype at = 0; at < huge.size(); at += 1000)
+        huge[at] = u' ';
+    view.AppendEntry(QStringLiteral("h：\r\n"), huge);
+    const int from = static_cast<int>(view.Text().size() - huge.size() - 2);
+    const int mid = from + static_cast<int>(huge.size() / 2);
+    int start = -1, end = -1;
+    const QString here = text->textAtOffset(mid, QAccessible::ParagraphBoundary, &start, &end);
+    EXPECT_LE(here.size(), 8192);
+    EXPECT_TRUE(start <= mid && mid < end);
+    EXPECT_EQ(here, view.Text().mid(start, end - start));
+    int beforeStart = -1, beforeEnd = -1, afterStart = -1, afterEnd = -1;
+    const QString before = text->textBeforeOffset(mid, QAccessible::ParagraphBoundary, &beforeStart, &beforeEnd);
+    const QString after = text->textAfterOffset(mid, QAccessible::ParagraphBoundary, &afterStart, &afterEnd);
+    EXPECT_EQ(beforeEnd, start);
+    EXPECT_EQ(afterStart, end);
+    EXPECT_LE(before.size(), 8192);
+    EXPECT_LE(after.size(), 8192);
+    EXPECT_EQ(before + here + after, view.Text().mid(beforeStart, afterEnd - beforeStart));
+    for (auto type : {QAccessible::LineBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary})
+        EXPECT_LE(text->textAtOffset(mid, type, &start, &end).size(), 8192) << type;
+}
+
+// Ctrl+plus and Ctrl+minus make the face larger and smaller, Ctrl+0 brings back the face the pane was given.
+TEST_F(LogViewTest, ZoomsItsFaceAndBack)
+{
+    view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    view.setFocus();
+    const qreal size = view.Layout().Font().pointSizeF();
+    const int height = view.Layout().LineHeight();
+    QTest::keyClick(&view, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(view.Layout().Font().pointSizeF(), size + 2);
+    EXPECT_GT(view.Layout().LineHeight(), height);
+    QTest::keyClick(&view, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(view.Layout().Font().pointSizeF(), size + 1);
+    QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(view.Layout().Font().pointSizeF(), size);
+    EXPECT_EQ(view.Layout().LineHeight(), height);
+    EXPECT_EQ(view.font().pointSizeF(), size);
+}
+
+// What the mouse selects becomes the primary selection, where the platform has one.
+TEST_F(LogViewTest, ASelectionByMouseBecomesThePrimarySelection)
+{
+    if (!QApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "no primary selection on this platform";
+    view.AppendEntry(QStringLiteral("a：\r\n"), QStringLiteral("first second"));
+    const qsizetype from = view.Text().indexOf(QLatin1String("second"));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.CharacterRect(from).topLeft().toPoint() + QPoint(0, 2));
+    QTest::mouseMove(view.viewport(), view.CharacterRect(from + 6).topLeft().toPoint() + QPoint(0, 2));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {},
+                        view.CharacterRect(from + 6).topLeft().toPoint() + QPoint(0, 2));
+    QSignalSpy changed(QApplication::clipboard(), &QClipboard::selectionChanged);
+    ASSERT_TRUE(changed.wait(5000) || !changed.isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("second"));
 }
 
 }  // namespace

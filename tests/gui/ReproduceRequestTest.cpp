@@ -155,10 +155,10 @@ TEST_P(ReproduceRequestTest, TheCopiedCommandSendsTheSameRequest)
     // Copied from the entry's context menu action, as the user copies it.
     auto* view = Control<LogView>("mmLogs");
     ASSERT_EQ(view->Entries().size(), 1u);
-    view->EntryActions()->CopyAsCurl(0);
+    view->findChild<LogEntryActions*>()->CopyAsCurl(0);
     const QString copied = QApplication::clipboard()->text();
     const std::string command = copied.toStdString();
-    ASSERT_EQ(command, CurlCommand(*view->EntryRequest(0)));
+    ASSERT_EQ(command, CurlCommand(*view->Entries()[0].request));
     EXPECT_FALSE(copied.contains(kToken));
     EXPECT_FALSE(copied.contains(kSecret));
     EXPECT_FALSE(copied.contains(QStringLiteral("s3cr3t")));

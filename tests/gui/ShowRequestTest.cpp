@@ -83,7 +83,7 @@ TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
     EXPECT_EQ(Windows().size(), 1);
 
     CaretInto(0);
-    RequestWindow* message = view->EntryActions()->ShowRequest(0);
+    RequestWindow* message = view->findChild<LogEntryActions*>()->ShowRequest(0);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(Windows().size(), 2);
     const QString json = message->TextView()->toPlainText();
@@ -117,7 +117,7 @@ TEST_F(ShowRequestTest, TheShortcutCopiesTheCaretEntrysCommand)
 
     CaretInto(0);
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), CurlCommand(*view->EntryRequest(0)));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), CurlCommand(*view->Entries()[0].request));
     if (QApplication::clipboard()->supportsSelection()) {
         EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), QApplication::clipboard()->text());
     }

@@ -172,7 +172,7 @@ TEST_F(WindowTest, TheLogPaneAndTheAccessibleNamesSpeakTheLocalesLanguage)
     EXPECT_TRUE(findBarTexts.contains(Expected("Find:", "查找："))) << findBarTexts.join(u' ').toStdString();
 
     log->AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral(R"({"errcode":0,"department":[1,2]})"));
-    std::unique_ptr<JsonWindow> window(log->ViewEntryAsJson(0));
+    std::unique_ptr<JsonWindow> window(log->findChild<JsonWindows*>()->Open(0));
     ASSERT_NE(window, nullptr);
     auto* tree = window->findChild<QTreeView*>();
     ASSERT_NE(tree, nullptr);

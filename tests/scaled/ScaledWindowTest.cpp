@@ -273,10 +273,11 @@ TEST_F(ScaledWindowTest, TheLogItsFindBarAndTheJsonWindowAreDrawnAtTheScaleOfThe
     field->setText(QStringLiteral("张伟7"));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->SelectedText() == QStringLiteral("张伟7"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->FindBar()->Status() == QStringLiteral("1 of 1"); }));
     EXPECT_TRUE(log->FindBar()->geometry().intersects(log->viewport()->geometry()));
     EXPECT_TRUE(window.grab().toImage().save(QDir(folder).filePath(QStringLiteral("window-6-log-find.png"))));
 
-    JsonWindow* json = log->ViewEntryAsJson(1);
+    JsonWindow* json = log->findChild<JsonWindows*>()->Open(1);
     ASSERT_NE(json, nullptr);
     json->resize(520, 300);
     const QModelIndex userlist = json->Model()->index(3, 0, json->Model()->index(0, 0));
