@@ -123,13 +123,20 @@ TEST_F(ShowRequestTest, TheShortcutCopiesTheCaretEntrysCommand)
     }
 }
 
-// The context menu opened from the keyboard acts on the entry at the caret; its request actions are there, with
-// their shortcuts, and off for an entry without a request.
+// The context menu opened from the keyboard (Menu, Shift+F10) acts on the entry at the caret, opened by the mouse on
+// the entry under it; its request actions are there, with their shortcuts, and off for an entry without a request.
 TEST_F(ShowRequestTest, TheContextMenuOffersTheActionsForTheEntry)
 {
-    for (const int entry : {2, 1}) {
-        SCOPED_TRACE(entry);
-        CaretInto(entry);
+    enum class Way { MenuKey, ShiftF10, Mouse };
+    const struct {
+        int entry;
+        Way way;
+    } rows[] = {{2, Way::MenuKey}, {2, Way::ShiftF10}, {2, Way::Mouse},
+                {1, Way::MenuKey}, {1, Way::ShiftF10}, {1, Way::Mouse}};
+    for (const auto& [entry, way] : rows) {
+        SCOPED_TRACE(entry * 10 + static_cast<int>(way));
+        // The mouse opens it on the entry under the pointer, away from the caret.
+        CaretInto(way == Way::Mouse ? (entry == 2 ? 0 : 2) : entry);
         QStringList seen;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -143,9 +150,16 @@ TEST_F(ShowRequestTest, TheContextMenuOffersTheActionsForTheEntry)
                     action->trigger();
             menu->close();
         });
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, view->viewport()->rect().center(),
-                                view->viewport()->mapToGlobal(view->viewport()->rect().center()));
-        QApplication::sendEvent(view->viewport(), &event);
+        if (way == Way::ShiftF10) {
+            QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            const QPoint at = way == Way::Mouse
+                                  ? view->CharacterRect(view->Entries()[size_t(entry)].start + 1).center().toPoint()
+                                  : view->viewport()->rect().center();
+            QContextMenuEvent event(way == Way::Mouse ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard, at,
+                                    view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &event);
+        }
         const char* on = entry == 2 ? "0" : "1";
         EXPECT_TRUE(seen.contains(QStringLiteral("Copy as curl command|Ctrl+Shift+C|") + QLatin1String(on)))
             << seen.join(u' ').toStdString();
