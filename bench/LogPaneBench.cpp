@@ -6,7 +6,7 @@
 // window's thread is held against how long the whole save takes.
 #include "BenchSupport.h"
 
-#include "TForm1.h"
+#include "app/TForm1.h"
 #include "api/Utf8.h"
 #include "app/LogSaver.h"
 #include "app/LogView.h"
