@@ -1,6 +1,6 @@
 // The log's request actions joined to the pane, and saving the log: the save dialog, then the file written off the
 // window's thread, a failure in the failure box.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
 #include "app/LogEntryActions.h"
 #include "app/LogSaver.h"
