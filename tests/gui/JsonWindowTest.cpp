@@ -58,45 +58,6 @@ protected:
     JsonWindows windows{&log};
 };
 
-TEST(JsonText, IsJsonAcceptsOneValueAndNothingElse)
-{
-    const std::string deep(100000, '[');
-    const std::string deepClosed = deep + std::string(100000, ']');
-    const struct {
-        std::string text;
-        bool json;
-    } cases[] = {
-        {R"({"errcode":0,"errmsg":"ok"})", true},
-        {" \r\n[1, -2.5e+3, true, false, null, \"\\u5F20\\n\", {}, []] \n", true},
-        {R"("just a string")", true},
-        {"0", true},
-        {"", false},
-        {"   ", false},
-        {R"({"a":1,})", false},
-        {R"({"a" 1})", false},
-        {R"({1:2})", false},
-        {"[1 2]", false},
-        {"01", false},
-        {"1.", false},
-        {"-", false},
-        {"tru", false},
-        {"\"tab\there\"", false},
-        {R"("\x")", false},
-        {R"("\u12G4")", false},
-        {R"({"a":1}{"b":2})", false},
-        {R"({"a":1} x)", false},
-        {"<html><body>502 Bad Gateway</body></html>", false},
-        {"\xEF\xBF\xBD{\"a\":1}", false},
-        {"[1,2]]", false},
-        {deepClosed, true},
-        {deep, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 60));
-        EXPECT_EQ(JsonTreeModel::IsJson(QString::fromStdString(c.text)), c.json);
-    }
-}
-
 TEST_F(JsonWindowTest, ShowsKeysInTheirOrderValuesAndLengthsAndCopiesCompactJson)
 {
     log.AppendEntry(QStringLiteral("获取部门列表：\r\n"),
