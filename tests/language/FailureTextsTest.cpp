@@ -4,6 +4,7 @@
 #include "api/MultipartUpload.h"
 #include "api/ReplyJson.h"
 #include "api/Transport.h"
+#include "language/RunLanguage.h"
 #include "support/PeerEndpoint.h"
 
 #include <QRegularExpression>
@@ -16,10 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool Chinese() { return qEnvironmentVariable("LANG").startsWith(QLatin1String("zh")); }
-
-QString Expected(const char* english, const char* chinese) { return QString::fromUtf8(Chinese() ? chinese : english); }
 
 // Whether `message` is `text` with each %N replaced by args[N-1]; a null argument stands for any text (what libcurl
 // or the system says).
