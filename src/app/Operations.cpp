@@ -1,6 +1,6 @@
 // The eleven operations: the token step, their own checks or file dialog, then the request value from the controls,
 // handed to the runner.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
 #include "api/TextTrim.h"
 #include "operations/Attendance.h"
