@@ -167,6 +167,31 @@ TEST_F(JsonWindowTest, TheContextMenuOffersTheTreeOnlyForAJsonReply)
     EXPECT_EQ(windows.Open(0), nullptr);
 }
 
+// The pane offers the tree for what the reply reader reads, by the same rule: an empty body holds no value, a
+// number beyond a double is refused, and a byte-order mark before the value is passed over.
+TEST_F(JsonWindowTest, ThePaneAndTheWindowFollowTheReadersRule)
+{
+    const struct {
+        QString body;
+        const char* root;  // the root row of the window; null: no window
+    } cases[] = {
+        {QString(), nullptr},
+        {QStringLiteral("[1e400]"), nullptr},
+        {QStringLiteral("\uFEFF {\"a\":1}"), "reply=object of 1 member(s)"},
+    };
+    for (int entry = 0; entry < int(std::size(cases)); ++entry) {
+        const auto& c = cases[entry];
+        SCOPED_TRACE(c.body.toStdString());
+        log.AppendEntry(QStringLiteral("获取部门列表：\r\n"), c.body);
+        EXPECT_EQ(log.EntryIsJson(entry), c.root != nullptr);
+        const std::unique_ptr<JsonWindow> window = Open(entry);
+        ASSERT_EQ(window != nullptr, c.root != nullptr);
+        if (window) {
+            EXPECT_EQ(Show(*window->Model(), window->Model()->index(0, 0)), QString::fromUtf8(c.root));
+        }
+    }
+}
+
 // A string is shown in quotes, so that "0" and 0 differ; a key of megabytes is cut for its cell like a value, and
 // copied whole.
 TEST_F(JsonWindowTest, ShowsStringsQuotedAndCutsLongKeysOnlyForTheEye)
