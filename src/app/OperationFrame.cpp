@@ -6,6 +6,7 @@
 #include "api/CurrentExchange.h"
 #include "api/ExchangeError.h"
 #include "api/MultipartUpload.h"
+#include "api/RequestRecord.h"
 #include "api/ReplyJson.h"
 #include "api/RequestUrl.h"
 #include "api/TextTrim.h"
@@ -80,20 +81,27 @@ void TForm1::RunRequest(const OperationRequest& request)
     if (request.shape != OperationRequest::Shape::Get)
         changeRequested_ = request.Caption();
     RequestUrl = ApiUrl(request.pathTemplate, request.values);
+    // The log keeps what was sent beside the entry; the exchange goes through a monitor that times it.
+    auto record = std::make_shared<RequestRecord>(
+        RecordOf(request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
+    auto recorder = std::make_shared<RecordingMonitor>(endpoint_.monitor);
+    Endpoint endpoint = endpoint_;
+    endpoint.monitor = recorder;
+    record->sentAt = QDateTime::currentDateTime();
     QString reply;
     switch (request.shape) {
     case OperationRequest::Shape::Get:
-        reply = HttpGetText(endpoint_, RequestUrl, request.contentType);
+        reply = HttpGetText(endpoint, RequestUrl, request.contentType);
         break;
     case OperationRequest::Shape::PostJson:
         JsonDoc = request.body;
-        reply = HttpPostJson(endpoint_, RequestUrl, WriteCompactJson(*JsonDoc));
+        reply = HttpPostJson(endpoint, RequestUrl, record->body);
         break;
     case OperationRequest::Shape::PostFile:
         // The upload shows its own failures, in the plain box and unchanged. A reply of white space only holds no
         // JSON value: the reader fails it like any other text that is not JSON.
         try {
-            reply = HttpPostFile(endpoint_, RequestUrl, request.fieldName, request.filePath);
+            reply = HttpPostFile(endpoint, RequestUrl, request.fieldName, request.filePath);
             JsonDoc = ParseReplyJson(reply);
             QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? ui_->Edit_icon2 : ui_->edmedia_id;
             target->setText(MediaIdOf(*JsonDoc));
@@ -103,7 +111,9 @@ void TForm1::RunRequest(const OperationRequest& request)
         }
         break;
     }
-    AppendLogEntry(request.logHeader, reply);
+    record->took = recorder->Took();
+    record->statusLine = recorder->StatusLine();
+    AppendLogEntry(request.logHeader, reply, std::move(record));
     // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
     if (IsTokenRefusal(reply))
         TokenHolder.Drop();
@@ -156,4 +166,7 @@ bool TForm1::EnsureAccessToken()
     return true;
 }
 
-void TForm1::AppendLogEntry(const QString& header, const QString& body) { ui_->mmLogs->AppendEntry(header, body); }
+void TForm1::AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request)
+{
+    ui_->mmLogs->AppendEntry(header, body, std::move(request));
+}

@@ -3,6 +3,7 @@
 
 #include "api/AccessToken.h"
 #include "api/Endpoint.h"
+#include "api/RequestRecord.h"
 #include "app/UserDialogs.h"
 #include "operations/GroupChats.h"
 #include "operations/OperationRequest.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 class ExchangeProgress;
+class LogSaver;
 class QCloseEvent;
 class QPushButton;
 class QShowEvent;
@@ -55,7 +57,8 @@ public:
 
     TokenReply GetAccessToken(const AppKeys& keys);
     bool EnsureAccessToken();
-    void AppendLogEntry(const QString& header, const QString& body);
+    // `request`, what was sent for it, is kept beside the entry.
+    void AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
 protected:
     // The first show places the window, its frame included, inside the available area of its screen.
@@ -88,6 +91,13 @@ private:
     AppKeys TypedKeys() const;
     void PlaceOnScreen();
 
+    // The log's request actions (curl command, request window) and its saving. "Save log…" and Ctrl+S: the save
+    // dialog, then the pane's text written off the window's thread; a failure shows the failure box with the path
+    // and the reason.
+    void ConnectLogActions();
+    void SaveLog();
+    void LogSaved(const QString& path, const QString& failure);
+
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
 
@@ -104,6 +114,7 @@ private:
     QString changeRequested_;  // the caption of the running operation's request when it is a POST
     bool closeRequested_ = false;
     bool placed_ = false;
+    LogSaver* logSaver_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "api/JsonText.h"
+#include "api/MediaTypes.h"
+#include "api/RequestRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,3 +31,7 @@ struct OperationRequest {
     // The operation's name, as its log header gives it without the colon and the line break.
     QString Caption() const;
 };
+
+// What the runner sends for `request` to baseUrl, as the log keeps it: without the token, with the file part of an
+// upload named as its part header names it (media type from `mediaTypes`). When and how it went are filled in later.
+RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, const MediaTypeTable& mediaTypes);
