@@ -1,5 +1,6 @@
 // The frame every operation runs in: the guard that lets one run at a time and shows what escapes it, the token
-// step, the runner that sends a request value, and the log entry.
+// step, the runner that sends a request value, the one exchange that writes RequestUrl and JsonDoc, and the log
+// entry.
 #include "TForm1.h"
 
 #include "api/AccessToken.h"
@@ -29,7 +30,7 @@ QString FailureBoxText(QString message)
 
 }  // namespace
 
-void TForm1::RunOperation(const std::function<void()>& operation)
+void TForm1::RunOperation(const Operation& operation)
 {
     // One operation at a time, whoever asks: a click, a key, an accessibility action, a timer. The flag spans the
     // whole operation, since its exchanges and its boxes each run an event loop in which another request could come.
@@ -46,7 +47,11 @@ void TForm1::RunOperation(const std::function<void()>& operation)
             changeRequested_.clear();
         });
         try {
-            operation();
+            // The token step comes first, before the operation reads a box of its own or opens its dialog.
+            if (EnsureAccessToken()) {
+                if (const std::optional<OperationRequest> request = (this->*operation.read)(AccessToken))
+                    RunRequest(*request);
+            }
         } catch (const ExchangeAbandoned&) {
             // The window is closing: nothing more is shown.
         } catch (const ExchangeCancelled& e) {
@@ -76,9 +81,31 @@ void TForm1::RunRequest(const OperationRequest& request)
                                       "was obtained; nothing was sent. Press the button again."));
         return;
     }
-    progress_->SetCaption(request.Caption());
+    progress_->SetCaption(request.caption);
     if (request.shape != OperationRequest::Shape::Get)
-        changeRequested_ = request.Caption();
+        changeRequested_ = request.caption;
+    QString reply;
+    if (request.shape == OperationRequest::Shape::PostFile) {
+        // The upload shows its own failures, in the plain box and unchanged.
+        try {
+            reply = Exchange(request);
+            QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? ui_->Edit_icon2 : ui_->edmedia_id;
+            target->setText(MediaIdOf(*JsonDoc));
+        } catch (const ExchangeError& e) {
+            dialogs_.ShowMessage(this, e.Message());
+            return;
+        }
+    } else {
+        reply = Exchange(request);
+    }
+    AppendLogEntry(request.LogHeader(), reply);
+    // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
+    if (IsTokenRefusal(reply))
+        TokenHolder.Drop();
+}
+
+QString TForm1::Exchange(const OperationRequest& request)
+{
     RequestUrl = ApiUrl(request.pathTemplate, request.values);
     QString reply;
     switch (request.shape) {
@@ -90,23 +117,13 @@ void TForm1::RunRequest(const OperationRequest& request)
         reply = HttpPostJson(endpoint_, RequestUrl, WriteCompactJson(*JsonDoc));
         break;
     case OperationRequest::Shape::PostFile:
-        // The upload shows its own failures, in the plain box and unchanged. A reply of white space only holds no
-        // JSON value: the reader fails it like any other text that is not JSON.
-        try {
-            reply = HttpPostFile(endpoint_, RequestUrl, request.fieldName, request.filePath);
-            JsonDoc = ParseReplyJson(reply);
-            QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? ui_->Edit_icon2 : ui_->edmedia_id;
-            target->setText(MediaIdOf(*JsonDoc));
-        } catch (const ExchangeError& e) {
-            dialogs_.ShowMessage(this, e.Message());
-            return;
-        }
+        reply = HttpPostFile(endpoint_, RequestUrl, request.fieldName, request.filePath);
         break;
     }
-    AppendLogEntry(request.logHeader, reply);
-    // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
-    if (IsTokenRefusal(reply))
-        TokenHolder.Drop();
+    // A reply of white space only holds no JSON value: the reader fails it like any other text that is not JSON.
+    if (request.parsesReply)
+        JsonDoc = ParseReplyJson(reply);
+    return reply;
 }
 
 QString TForm1::ApiUrl(std::string_view pathTemplate, const QStringList& values) const
@@ -128,9 +145,7 @@ TokenReply TForm1::GetAccessToken(const AppKeys& keys)
         ui_->edit_AppSecret->setFocus();
         return {};
     }
-    RequestUrl = ApiUrl("/gettoken?appkey=%s&appsecret=%s", {keys.appKey, keys.appSecret});
-    const QString reply = HttpGetText(endpoint_, RequestUrl, QString());
-    JsonDoc = ParseReplyJson(reply);
+    Exchange(TokenRequest(keys));
     return ReadTokenReply(*JsonDoc, {keys.appKey, keys.appSecret});
 }
 

@@ -1,12 +1,11 @@
-// The caption an operation shows in the progress dialog.
+// The log header an operation's reply is written under, and the token request.
 #include "operations/OperationRequest.h"
 
-QString OperationRequest::Caption() const
+QString OperationRequest::LogHeader() const { return caption + QStringLiteral("：\r\n"); }
+
+OperationRequest TokenRequest(const AppKeys& keys)
 {
-    QString caption = logHeader;
-    if (caption.endsWith(QLatin1String("\r\n")))
-        caption.chop(2);
-    if (caption.endsWith(u'：'))
-        caption.chop(1);
-    return caption;
+    return {.pathTemplate = "/gettoken?appkey=%s&appsecret=%s",
+            .values = {keys.appKey, keys.appSecret},
+            .parsesReply = true};
 }
