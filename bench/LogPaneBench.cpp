@@ -5,7 +5,7 @@
 // entry appended to a long log against the same entry appended to a short one.
 #include "BenchSupport.h"
 
-#include "TForm1.h"
+#include "app/TForm1.h"
 #include "api/Utf8.h"
 #include "app/LogView.h"
 #include "app/UserDialogs.h"

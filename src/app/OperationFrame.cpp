@@ -1,7 +1,7 @@
 // The frame every operation runs in: the guard that lets one run at a time and shows what escapes it, the token
 // step, the runner that sends a request value, the one exchange that writes RequestUrl and JsonDoc, and the log
 // entry.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
 #include "api/AccessToken.h"
 #include "api/CurrentExchange.h"

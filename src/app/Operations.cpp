@@ -1,6 +1,6 @@
 // What each button runs: the table from a button to its operation, and the operations, each reading its controls into
 // the request value that the runner sends once the token step has let it go on.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
 #include "api/TextTrim.h"
 #include "operations/Attendance.h"

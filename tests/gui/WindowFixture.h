@@ -1,7 +1,7 @@
 // The fixture of the window tests: the real window against the local TLS peer, with recorded dialogs.
 #pragma once
 
-#include "TForm1.h"
+#include "app/TForm1.h"
 #include "TestDialogs.h"
 #include "app/LogView.h"
 #include "support/PeerEndpoint.h"

@@ -1,6 +1,6 @@
 // Every text the user sees is in one language: Simplified Chinese under a Chinese locale, English under any other.
 // The window's captions are Chinese in every locale.
-#include "TForm1.h"
+#include "app/TForm1.h"
 #include "app/JsonWindow.h"
 #include "app/LogFindBar.h"
 #include "app/LogView.h"

@@ -3,7 +3,7 @@
 //   corvina_startup_probe           the program's own start-up
 //   corvina_startup_probe --bare    the same without keeping the session bus from starting, to show what the test
 //   catches
-#include "TForm1.h"
+#include "app/TForm1.h"
 #include "app/QtUserDialogs.h"
 #include "app/Startup.h"
 

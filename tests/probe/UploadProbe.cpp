@@ -2,7 +2,7 @@
 // pressed, Qt's file dialog is answered with the given path, the file goes to a local peer, the window closes.
 //   corvina_upload_probe <file>          exit status 0 when the media id arrived in its box
 //   corvina_upload_probe --bare-dialog   only a plain QFileDialog made and destroyed, to show what the test catches
-#include "TForm1.h"
+#include "app/TForm1.h"
 #include "app/QtUserDialogs.h"
 #include "support/PeerEndpoint.h"
 
