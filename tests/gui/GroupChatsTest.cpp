@@ -187,20 +187,6 @@ TEST_F(GroupChatsTest, LookupIsAGetWithTheIdEncodedAContentTypeAndNoBody)
     EXPECT_EQ(Log().toStdString(), Entries("获取会话：", reply, std::size(cases)));
 }
 
-TEST_F(GroupChatsTest, WithoutATokenNothingIsSentOrLogged)
-{
-    for (const char* button : {"Button3", "Button10", "Button12"}) {
-        SCOPED_TRACE(button);
-        dialogs.shown.clear();
-        Type("edit_AppKey", QString());
-        Press(button);
-        EXPECT_EQ(dialogs.Texts(),
-                  (std::vector<QString>{QStringLiteral("AppKey为空！"), QStringLiteral("Access Token获取失败！")}));
-    }
-    EXPECT_EQ(peer.RequestCount(), 0u);
-    EXPECT_EQ(Log(), "");
-}
-
 TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndKeepsTheFieldsAndTheToken)
 {
     const struct {

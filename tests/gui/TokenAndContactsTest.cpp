@@ -5,7 +5,7 @@ namespace {
 
 using Kind = RecordingDialogs::Kind;
 
-TEST_F(WindowTest, BlankKeysStopBeforeAnyRequestAndFocusTheBox)
+TEST_F(WindowTest, BlankKeysStopEveryButtonBeforeAnythingElseAndFocusTheBox)
 {
     const struct {
         const char* appKey;
@@ -18,18 +18,24 @@ TEST_F(WindowTest, BlankKeysStopBeforeAnyRequestAndFocusTheBox)
         {"", "", {"AppKey为空！", "Access Token获取失败！"}, "edit_AppKey"},  // the secret is not looked at
         {"key", "  ", {"AppSecret为空！", "Access Token获取失败！"}, "edit_AppSecret"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.appKey + std::string("|") + c.appSecret);
-        dialogs.shown.clear();
-        Type("edit_AppKey", QString::fromUtf8(c.appKey));
-        Type("edit_AppSecret", QString::fromUtf8(c.appSecret));
-        Type("eddepartment_id", QString());
-        Press("Button5");  // its own check ("department_id为空！") must not come first
-        EXPECT_EQ(dialogs.Texts(), c.messages);
-        for (const auto& shown : dialogs.shown)
-            EXPECT_EQ(shown.kind, Kind::Message);
-        EXPECT_EQ(form->focusWidget(), Control(c.focus));
+    // The token step comes first for every button: before Button5's own check ("department_id为空！") and before
+    // the uploads' file dialog.
+    Type("eddepartment_id", QString());
+    for (const char* button : {"Button4", "Button5", "Button3", "Button10", "Button11", "Button12", "Button7",
+                               "Button8", "Button9", "Button6", "Button2"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(button + std::string(" ") + c.appKey + "|" + c.appSecret);
+            dialogs.shown.clear();
+            Type("edit_AppKey", QString::fromUtf8(c.appKey));
+            Type("edit_AppSecret", QString::fromUtf8(c.appSecret));
+            Press(button);
+            EXPECT_EQ(dialogs.Texts(), c.messages);
+            for (const auto& shown : dialogs.shown)
+                EXPECT_EQ(shown.kind, Kind::Message);
+            EXPECT_EQ(form->focusWidget(), Control(c.focus));
+        }
     }
+    EXPECT_EQ(dialogs.fileDialogsOpened, 0);
     EXPECT_EQ(peer.RequestCount(), 0u);
     EXPECT_EQ(Log(), "");
 }
