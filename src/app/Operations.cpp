@@ -39,7 +39,6 @@ void TForm1::Press(const QPushButton* button)
     }
 }
 
-// The click handlers under their own names, for a caller that runs one without a press.
 void TForm1::Button2Click() { Press(ui_->Button2); }
 void TForm1::Button3Click() { Press(ui_->Button3); }
 void TForm1::Button4Click() { Press(ui_->Button4); }

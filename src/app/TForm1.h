@@ -43,6 +43,7 @@ public:
 
     void FormCreate();
 
+    // Each runs its button's operation from the table, as the button's click does.
     void Button2Click();
     void Button3Click();
     void Button4Click();
