@@ -2,17 +2,22 @@
 // it: a long one-line reply against the same bytes in short lines, distinct supplementary characters and shaped
 // scripts against ASCII and Latin of the same size, the largest reply against decoding it, a resize
 // with a huge line in the log against one with a short log, a find in a huge log against QString::indexOf, and one
-// entry appended to a long log against the same entry appended to a short one.
+// entry appended to a long log against the same entry appended to a short one; and saving a huge log, how long the
+// window's thread is held against how long the whole save takes.
 #include "BenchSupport.h"
 
 #include "app/TForm1.h"
 #include "api/Utf8.h"
+#include "app/LogSaver.h"
 #include "app/LogView.h"
 #include "app/UserDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +33,7 @@ public:
     void ShowMessage(QWidget*, const QString&) override {}
     void ShowFailure(QWidget*, const QString&) override {}
     QString ChooseFile(QWidget*) override { return {}; }
+    QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
 };
 
 // A compact JSON reply of `size` bytes of UTF-8 with Chinese names and ASCII identifiers, on one line.
@@ -288,6 +294,49 @@ void Growth()
                  FormatSeconds(fill / kLarge).c_str());
 }
 
+// The window's thread runs a timer every millisecond while the save is written; its longest gap is how long the
+// window could not answer.
+void SaveLog()
+{
+    Window window;
+    window.log->AppendEntry(kHeader, DecodeUtf8(CompactReply(64u << 20)));
+    window.Settle();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("corvina-log.txt"));
+    double total = 0;
+    auto longestHold = [&] {
+        LogSaver saver;
+        QEventLoop loop;
+        QObject::connect(&saver, &LogSaver::Finished, &loop, [&](const QString&, const QString& failure) {
+            if (!failure.isEmpty())
+                std::abort();
+            loop.quit();
+        });
+        QTimer tick;
+        tick.setInterval(1);
+        double longest = 0;
+        auto last = Clock::now();
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, Seconds(now - last));
+            last = now;
+        });
+        tick.start();
+        const auto start = Clock::now();
+        last = start;
+        saver.Save(path, window.log->Text());
+        loop.exec();
+        const auto end = Clock::now();
+        longest = std::max(longest, Seconds(end - last));
+        total = Seconds(end - start);
+        if (QFile(path).size() != window.log->Text().toUtf8().size())
+            std::abort();
+        return longest;
+    };
+    PairedRow("saving a 64 MiB log: the longest the window's thread is held, vs the whole save", 7, 3, 60s, 0.1,
+              longestHold, [&] { return total; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -310,5 +359,7 @@ int main(int argc, char** argv)
         Find();
     if (which == "all" || which == "growth")
         Growth();
+    if (which == "all" || which == "save")
+        SaveLog();
     return 0;
 }

@@ -20,12 +20,13 @@ packages=(
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
+    curl                                # the tests run the log's copied curl command against the local peer
     openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view
 )
 for group in "$@"; do
     case "$group" in
-        # Google Benchmark and the curl program as the upload's reference (the start-up figure under X uses xvfb).
-        bench) packages+=(libbenchmark-dev curl) ;;
+        # Google Benchmark (the upload's reference, curl, and the start-up figure's X server are in the list above).
+        bench) packages+=(libbenchmark-dev) ;;
         *)
             echo "usage: $0 [bench]" >&2
             exit 2

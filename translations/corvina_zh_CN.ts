@@ -71,6 +71,19 @@ Started without arguments, it opens its window.</source>
     </message>
 </context>
 <context>
+    <name>CurlCommand</name>
+    <message>
+        <source>ACCESS_TOKEN holds an access token: the &quot;access_token&quot; member of the reply to
+  curl &quot;%1/gettoken?appkey=$APPKEY&amp;appsecret=$APPSECRET&quot;</source>
+        <translation>ACCESS_TOKEN 须为一个访问令牌：即以下请求的回复中的 &quot;access_token&quot; 成员
+  curl &quot;%1/gettoken?appkey=$APPKEY&amp;appsecret=$APPSECRET&quot;</translation>
+    </message>
+    <message>
+        <source>set ACCESS_TOKEN to an access token</source>
+        <translation>请将 ACCESS_TOKEN 设为访问令牌</translation>
+    </message>
+</context>
+<context>
     <name>ExchangeProgress</name>
     <message>
         <source>Obtaining the access token</source>
@@ -144,6 +157,25 @@ Waiting for the server… %2</source>
     <message>
         <source>%1 — JSON</source>
         <translation>%1 — JSON</translation>
+    </message>
+</context>
+<context>
+    <name>LogEntryActions</name>
+    <message>
+        <source>Copy as curl command</source>
+        <translation>复制为 curl 命令</translation>
+    </message>
+    <message>
+        <source>Show request</source>
+        <translation>显示请求</translation>
+    </message>
+    <message>
+        <source>Save log…</source>
+        <translation>保存日志…</translation>
+    </message>
+    <message>
+        <source>%1 — Request</source>
+        <translation>%1 — 请求</translation>
     </message>
 </context>
 <context>
@@ -252,6 +284,34 @@ Waiting for the server… %2</source>
     </message>
 </context>
 <context>
+    <name>RequestRecord</name>
+    <message numerus="yes">
+        <source>[the %n bytes of %1]</source>
+        <translation>
+            <numerusform>[%1 的 %n 个字节]</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Sent: %1</source>
+        <translation>发送时间：%1</translation>
+    </message>
+    <message>
+        <source>Took: %1 ms</source>
+        <translation>耗时：%1 毫秒</translation>
+    </message>
+    <message>
+        <source>Reply: %1</source>
+        <translation>回复：%1</translation>
+    </message>
+</context>
+<context>
+    <name>RequestWindow</name>
+    <message>
+        <source>Request as sent</source>
+        <translation>发送的请求</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>Name of the new chat; the server needs it</source>
@@ -348,6 +408,12 @@ Waiting for the server… %2</source>
     <message>
         <source>(calls the open API by hand and keeps nothing)</source>
         <translation>（手动调用开放接口，不保存任何内容）</translation>
+    </message>
+    <message>
+        <source>The log could not be saved to %1:
+%2</source>
+        <translation>无法将日志保存到 %1：
+%2</translation>
     </message>
     <message>
         <source>The AppKey or AppSecret changed, or the access token ran out, after the token was obtained; nothing was sent. Press the button again.</source>

@@ -7,6 +7,8 @@ set(CORVINA_API_SOURCES
     AsciiText.h
     CurlFailure.cpp
     CurlFailure.h
+    CurlCommand.cpp
+    CurlCommand.h
     CurrentExchange.cpp
     CurrentExchange.h
     Endpoint.cpp
@@ -28,9 +30,13 @@ set(CORVINA_API_SOURCES
     ReplyJson.h
     ReplyValue.cpp
     ReplyValue.h
+    RequestRecord.cpp
+    RequestRecord.h
     RequestUrl.cpp
     RequestUrl.h
     StatusLine.h
+    TextFile.cpp
+    TextFile.h
     TextTrim.cpp
     TextTrim.h
     Transport.cpp

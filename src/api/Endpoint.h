@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Watches exchanges while they run, and may stop them. The window uses it to keep repainting and show progress.
 class ExchangeMonitor {
@@ -19,6 +20,9 @@ public:
     // size (0 for a GET), and whether the request of the current hop, header and body, has been sent in full.
     // Returning false stops the exchange.
     virtual bool Progress(std::int64_t sent, std::int64_t total, bool requestSent) = 0;
+    // Called once an exchange has succeeded, from the thread that runs it, with the status line of the reply that
+    // ended it.
+    virtual void Replied(std::string_view) {}
 };
 
 // The server every request goes to, which roots it must chain to, and how long an exchange may wait.

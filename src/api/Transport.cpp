@@ -345,8 +345,11 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
         Transfer transfer;
         std::string location;
         const long status = PerformTransfer(endpoint, target, type, body, transfer, location);
-        if (status >= 200 && status <= 299)
+        if (status >= 200 && status <= 299) {
+            if (endpoint.monitor)
+                endpoint.monitor->Replied(transfer.statusLine);
             return DecodeUtf8(transfer.reply);
+        }
         const bool followable = status >= 300 && status <= 399 && status != 304 && !location.empty();
         if (!followable)
             throw ExchangeError(QuotedFromServer(transfer.statusLine));

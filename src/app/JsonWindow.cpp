@@ -91,10 +91,8 @@ JsonWindow* JsonWindows::Open(int entry)
         return nullptr;
     QPointer<JsonWindow>& open = open_[entry];
     if (!open) {
-        QString title = log_->Document().EntryHeader(entry).toString().trimmed();
-        if (title.endsWith(u'：') || title.endsWith(u':'))
-            title.chop(1);
-        open = new JsonWindow(tr("%1 — JSON").arg(title), log_->Document().EntryBody(entry).toString(), log_->window());
+        open = new JsonWindow(tr("%1 — JSON").arg(log_->Document().EntryTitle(entry)),
+                              log_->Document().EntryBody(entry).toString(), log_->window());
         open->setFont(log_->font());  // the log's faces, Simplified Chinese among them
     }
     open->show();

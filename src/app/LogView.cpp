@@ -95,10 +95,10 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), layout_(documen
 
 LogView::~LogView() = default;
 
-void LogView::AppendEntry(const QString& header, const QString& body)
+void LogView::AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request)
 {
     const qsizetype position = document_.Size();
-    layout_.BlocksChanged(document_.Append(header, body));
+    layout_.BlocksChanged(document_.Append(header, body, std::move(request)));
     entryIsJson_.push_back(-1);
     ScrollToEnd();
     viewport()->update();

@@ -27,8 +27,9 @@ public:
     explicit LogView(QWidget* parent = nullptr);
     ~LogView() override;
 
-    // Appends header + body + CR LF as one item, on a line of its own after the previous one, and shows the end.
-    void AppendEntry(const QString& header, const QString& body);
+    // Appends header + body + CR LF as one item, on a line of its own after the previous one, and shows the end;
+    // `request`, what was sent for it, is kept in its entry.
+    void AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
     const LogDocument& Document() const { return document_; }
     LogLayout& Layout() { return layout_; }

@@ -7,6 +7,7 @@
 #include "api/CurrentExchange.h"
 #include "api/ExchangeError.h"
 #include "api/MultipartUpload.h"
+#include "api/RequestRecord.h"
 #include "api/ReplyJson.h"
 #include "api/RequestUrl.h"
 #include "api/TextTrim.h"
@@ -84,11 +85,18 @@ void TForm1::RunRequest(const OperationRequest& request)
     progress_->SetCaption(request.caption);
     if (request.shape != OperationRequest::Shape::Get)
         changeRequested_ = request.caption;
+    // The log keeps what was sent beside the entry; the exchange goes through a monitor that times it.
+    auto record = std::make_shared<RequestRecord>(
+        RecordOf(request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
+    auto recorder = std::make_shared<RecordingMonitor>(endpoint_.monitor);
+    Endpoint endpoint = endpoint_;
+    endpoint.monitor = recorder;
+    record->sentAt = QDateTime::currentDateTime();
     QString reply;
     if (request.shape == OperationRequest::Shape::PostFile) {
         // The upload shows its own failures, in the plain box and unchanged.
         try {
-            reply = Exchange(request);
+            reply = Exchange(endpoint, request);
             QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? ui_->Edit_icon2 : ui_->edmedia_id;
             target->setText(MediaIdOf(*JsonDoc));
         } catch (const ExchangeError& e) {
@@ -96,28 +104,30 @@ void TForm1::RunRequest(const OperationRequest& request)
             return;
         }
     } else {
-        reply = Exchange(request);
+        reply = Exchange(endpoint, request);
     }
-    AppendLogEntry(request.LogHeader(), reply);
+    record->took = recorder->Took();
+    record->statusLine = recorder->StatusLine();
+    AppendLogEntry(request.LogHeader(), reply, std::move(record));
     // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
     if (IsTokenRefusal(reply))
         TokenHolder.Drop();
 }
 
-QString TForm1::Exchange(const OperationRequest& request)
+QString TForm1::Exchange(const Endpoint& endpoint, const OperationRequest& request)
 {
     RequestUrl = ApiUrl(request.pathTemplate, request.values);
     QString reply;
     switch (request.shape) {
     case OperationRequest::Shape::Get:
-        reply = HttpGetText(endpoint_, RequestUrl, request.contentType);
+        reply = HttpGetText(endpoint, RequestUrl, request.contentType);
         break;
     case OperationRequest::Shape::PostJson:
         JsonDoc = request.body;
-        reply = HttpPostJson(endpoint_, RequestUrl, WriteCompactJson(*JsonDoc));
+        reply = HttpPostJson(endpoint, RequestUrl, WriteCompactJson(*JsonDoc));
         break;
     case OperationRequest::Shape::PostFile:
-        reply = HttpPostFile(endpoint_, RequestUrl, request.fieldName, request.filePath);
+        reply = HttpPostFile(endpoint, RequestUrl, request.fieldName, request.filePath);
         break;
     }
     // A reply of white space only holds no JSON value: the reader fails it like any other text that is not JSON.
@@ -145,7 +155,7 @@ TokenReply TForm1::GetAccessToken(const AppKeys& keys)
         ui_->edit_AppSecret->setFocus();
         return {};
     }
-    Exchange(TokenRequest(keys));
+    Exchange(endpoint_, TokenRequest(keys));
     return ReadTokenReply(*JsonDoc, {keys.appKey, keys.appSecret});
 }
 
@@ -171,4 +181,7 @@ bool TForm1::EnsureAccessToken()
     return true;
 }
 
-void TForm1::AppendLogEntry(const QString& header, const QString& body) { ui_->mmLogs->AppendEntry(header, body); }
+void TForm1::AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request)
+{
+    ui_->mmLogs->AppendEntry(header, body, std::move(request));
+}

@@ -55,6 +55,20 @@ QString QtUserDialogs::ChooseFile(QWidget* parent)
     return lastFile_;
 }
 
+QString QtUserDialogs::ChooseSaveFile(QWidget* parent, const QString& proposedPath)
+{
+    QFileDialog dialog(parent);  // titled "Save As" by Qt, in the user's language
+    dialog.setObjectName(QStringLiteral("SaveLogDialog"));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(proposedPath);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
 QFileDialog& QtUserDialogs::OpenDialog1(QWidget* parent)
 {
     if (!openDialog_) {

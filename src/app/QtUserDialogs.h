@@ -19,6 +19,7 @@ public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowFailure(QWidget* parent, const QString& text) override;
     QString ChooseFile(QWidget* parent) override;
+    QString ChooseSaveFile(QWidget* parent, const QString& proposedPath) override;
 
 private:
     QFileDialog& OpenDialog1(QWidget* parent);

@@ -232,6 +232,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
 
     progress_ = std::make_shared<ExchangeProgress>(this);
     endpoint_.monitor = progress_;
+    ConnectLogActions();
 
     FormCreate();
 }

@@ -3,6 +3,7 @@
 
 #include "api/AccessToken.h"
 #include "api/Endpoint.h"
+#include "api/RequestRecord.h"
 #include "app/UserDialogs.h"
 #include "operations/GroupChats.h"
 #include "operations/OperationRequest.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 class ExchangeProgress;
+class LogSaver;
 class QCloseEvent;
 class QPushButton;
 class QShowEvent;
@@ -58,7 +60,8 @@ public:
 
     TokenReply GetAccessToken(const AppKeys& keys);
     bool EnsureAccessToken();
-    void AppendLogEntry(const QString& header, const QString& body);
+    // `request`, what was sent for it, is kept beside the entry.
+    void AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
 protected:
     // The first show places the window, its frame included, inside the available area of its screen.
@@ -85,11 +88,12 @@ private:
     // Runs one operation unless one is already running: the token step, the operation, its request. A failure that
     // escapes them is shown in the failure box.
     void RunOperation(const Operation& operation);
-    // The frame every request ends in: the token check, the exchange, an upload's media id, the log entry.
+    // The frame every request ends in: the token check, the exchange, an upload's media id, the log entry with the
+    // record of what was sent.
     void RunRequest(const OperationRequest& request);
-    // The one exchange of a request, the token request's included: the URL into RequestUrl, a JSON body into JsonDoc,
-    // the transport, and a reply the request reads parsed into JsonDoc. Returns the reply text.
-    QString Exchange(const OperationRequest& request);
+    // The one exchange of a request through `endpoint`, the token request's included: the URL into RequestUrl, a
+    // JSON body into JsonDoc, the transport, and a reply the request reads parsed into JsonDoc. Returns the reply.
+    QString Exchange(const Endpoint& endpoint, const OperationRequest& request);
 
     std::optional<OperationRequest> ListDepartments(const QString& token);
     std::optional<OperationRequest> ListDepartmentUsers(const QString& token);
@@ -108,6 +112,13 @@ private:
     AppKeys TypedKeys() const;
     void PlaceOnScreen();
 
+    // The log's request actions (curl command, request window) and its saving. "Save log…" and Ctrl+S: the save
+    // dialog, then the pane's text written off the window's thread; a failure shows the failure box with the path
+    // and the reason.
+    void ConnectLogActions();
+    void SaveLog();
+    void LogSaved(const QString& path, const QString& failure);
+
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
 
@@ -124,6 +135,7 @@ private:
     QString changeRequested_;  // the caption of the running operation's request when it is a POST
     bool closeRequested_ = false;
     bool placed_ = false;
+    LogSaver* logSaver_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -15,4 +15,7 @@ public:
     virtual void ShowFailure(QWidget* parent, const QString& text) = 0;
     // OpenDialog1: the full path of the one existing file chosen, or empty when the user cancelled.
     virtual QString ChooseFile(QWidget* parent) = 0;
+    // The save dialog of the log, of the same kind, proposing `proposedPath`: the path to write, or empty when the
+    // user cancelled.
+    virtual QString ChooseSaveFile(QWidget* parent, const QString& proposedPath) = 0;
 };

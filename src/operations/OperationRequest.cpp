@@ -1,5 +1,10 @@
-// The log header an operation's reply is written under, and the token request.
+// The log header an operation's reply is written under, the token request, and the record the log keeps of what an
+// operation sent.
 #include "operations/OperationRequest.h"
+
+#include "api/PartHeader.h"
+
+#include <QFileInfo>
 
 QString OperationRequest::LogHeader() const { return caption + QStringLiteral("：\r\n"); }
 
@@ -8,4 +13,31 @@ OperationRequest TokenRequest(const AppKeys& keys)
     return {.pathTemplate = "/gettoken?appkey=%s&appsecret=%s",
             .values = {keys.appKey, keys.appSecret},
             .parsesReply = true};
+}
+
+RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, const MediaTypeTable& mediaTypes)
+{
+    RequestRecord record;
+    record.method = request.shape == OperationRequest::Shape::Get ? QStringLiteral("GET") : QStringLiteral("POST");
+    SetUrlWithoutToken(record, baseUrl, request.pathTemplate, request.values);
+    switch (request.shape) {
+    case OperationRequest::Shape::Get:
+        record.contentType = request.contentType;
+        break;
+    case OperationRequest::Shape::PostJson:
+        record.contentType = QStringLiteral("application/json");
+        record.body = WriteCompactJson(*request.body);
+        break;
+    case OperationRequest::Shape::PostFile: {
+        const std::string mediaType = mediaTypes.TypeOf(request.filePath);
+        record.filePath = request.filePath;
+        record.fieldName = request.fieldName;
+        record.fileNameAsSent = FileNameAsSent(request.filePath);
+        record.partMediaType = PartMediaType(mediaType);
+        record.partHeader = PartHeader(request.fieldName, request.filePath, mediaType);
+        record.fileSize = QFileInfo(request.filePath).size();
+        break;
+    }
+    }
+    return record;
 }

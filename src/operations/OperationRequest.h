@@ -3,6 +3,8 @@
 
 #include "api/AccessToken.h"
 #include "api/JsonText.h"
+#include "api/MediaTypes.h"
+#include "api/RequestRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,3 +37,7 @@ struct OperationRequest {
 
 // The token request of `keys`, as typed; its reply is read for the token and never logged.
 OperationRequest TokenRequest(const AppKeys& keys);
+
+// What the runner sends for `request` to baseUrl, as the log keeps it: without the token, with the file part of an
+// upload named as its part header names it (media type from `mediaTypes`). When and how it went are filled in later.
+RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, const MediaTypeTable& mediaTypes);

@@ -19,7 +19,11 @@ public:
         QString text;
     };
 
-    ~RecordingDialogs() override { EXPECT_TRUE(fileAnswers.empty()) << "a file dialog answer was left unused"; }
+    ~RecordingDialogs() override
+    {
+        EXPECT_TRUE(fileAnswers.empty()) << "a file dialog answer was left unused";
+        EXPECT_TRUE(saveAnswers.empty()) << "a save dialog answer was left unused";
+    }
 
     void ShowMessage(QWidget*, const QString& text) override { shown.push_back({Kind::Message, text}); }
     void ShowFailure(QWidget*, const QString& text) override { shown.push_back({Kind::Failure, text}); }
@@ -37,6 +41,18 @@ public:
         return answer;
     }
 
+    QString ChooseSaveFile(QWidget*, const QString& proposedPath) override
+    {
+        proposedSavePaths.push_back(proposedPath);
+        if (saveAnswers.empty()) {
+            ADD_FAILURE() << "the save dialog opened unexpectedly";
+            return {};
+        }
+        QString answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+
     std::vector<QString> Texts() const
     {
         std::vector<QString> texts;
@@ -48,6 +64,8 @@ public:
     std::vector<Shown> shown;
     std::deque<QString> fileAnswers;  // a path, or empty for Cancel
     int fileDialogsOpened = 0;
+    std::deque<QString> saveAnswers;  // a path, or empty for Cancel
+    std::vector<QString> proposedSavePaths;
     std::function<void()> whileChoosing;  // runs while the file dialog is open, as the user's other doings would
 };
 
@@ -59,6 +77,11 @@ public:
     QString ChooseFile(QWidget*) override
     {
         ADD_FAILURE() << "file dialog";
+        return {};
+    }
+    QString ChooseSaveFile(QWidget*, const QString&) override
+    {
+        ADD_FAILURE() << "save dialog";
         return {};
     }
 };

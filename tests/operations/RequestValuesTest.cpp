@@ -283,3 +283,35 @@ TEST(MediaUploadRequests, SendTheFileAsMediaOfTypeImageAndNameWhereTheIdGoes)
 }
 
 }  // namespace
+
+// The record the log keeps of each request holds no trace of the token, and puts it back exactly where the URL the
+// tool sends held it.
+TEST(RequestRecords, HoldNoTokenAndKnowWhereItStood)
+{
+    const QString token = QStringLiteral("Tok+en/1");
+    const QString encoded = PercentEncode(token);
+    const QString id = QStringLiteral("Tok+en/1 & more");  // a value that holds the token's text too
+    const OperationRequest requests[] = {
+        DepartmentListRequest(token),
+        DepartmentUsersRequest(token, id),
+        CreateChatRequest(token, {.name = id, .owner = QStringLiteral("o"), .members = QStringLiteral("u1,u2")}),
+        UpdateChatRequest(token, {.chatId = QStringLiteral("c"), .icon = QStringLiteral("@m")}),
+        GetChatRequest(token, id),
+        TextMessageRequest(token, QStringLiteral("c"), QStringLiteral("hi")),
+        MediaUploadRequest(token, QStringLiteral("/no such folder/图 1.png"), MediaIdTarget::ImageMessage),
+        ClockInRecordsRequest(token, {QDateTime(QDate(2024, 3, 1), QTime(8, 0)),
+                                      QDateTime(QDate(2024, 3, 2), QTime(8, 0)), QStringLiteral("u")}),
+    };
+    for (const OperationRequest& request : requests) {
+        SCOPED_TRACE(request.caption.toStdString());
+        const RequestRecord record = RecordOf(request, QStringLiteral("https://h"), MediaTypeTable(std::string()));
+        EXPECT_EQ(record.UrlWith(encoded).toStdString(), Url(request));
+        qsizetype inValues = 0;  // the token's text in the other values, which the URL keeps
+        for (const QString& value : request.values.mid(1))
+            inValues += PercentEncode(value).count(encoded);
+        EXPECT_EQ(record.url.count(encoded), inValues);
+        EXPECT_EQ(record.body, Body(request));
+        EXPECT_FALSE(record.Description().contains(QStringLiteral("access_token=Tok")));
+        EXPECT_EQ(record.method, request.shape == Shape::Get ? "GET" : "POST");
+    }
+}

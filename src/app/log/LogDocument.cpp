@@ -4,18 +4,19 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <utility>
 
 LogDocument::LogDocument(qsizetype blockSize) : blockSize_(std::clamp<qsizetype>(blockSize, 8, 32768))
 {
     blocks_.push_back({0, 0, 0});
 }
 
-size_t LogDocument::Append(const QString& header, const QString& body)
+size_t LogDocument::Append(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request)
 {
     // Each item starts a line of its own, so the closing CR LF of the one before leaves an empty line between them.
     if (!entries_.empty())
         text_.append(QLatin1String("\r\n"));
-    entries_.push_back({text_.size(), header.size(), body.size()});
+    entries_.push_back({text_.size(), header.size(), body.size(), std::move(request)});
     text_.append(header);
     text_.append(body);
     text_.append(QLatin1String("\r\n"));
@@ -117,6 +118,14 @@ QStringView LogDocument::EntryBody(int entry) const
 {
     const LogEntry& e = entries_[static_cast<size_t>(entry)];
     return QStringView(text_).mid(e.start + e.headerLength, e.bodyLength);
+}
+
+QString LogDocument::EntryTitle(int entry) const
+{
+    QString title = EntryHeader(entry).toString().trimmed();
+    if (title.endsWith(u'：') || title.endsWith(u':'))
+        title.chop(1);
+    return title;
 }
 
 QStringView LogDocument::BlockText(size_t block) const

@@ -5,14 +5,18 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// One item of the log: its header and reply, then the CR LF that closes it. Whatever else is kept per entry joins
-// this struct.
+struct RequestRecord;
+
+// One item of the log: its header and reply, then the CR LF that closes it, and what was sent for it (null when
+// nothing was kept, as for an entry the tool writes itself).
 struct LogEntry {
     qsizetype start;
     qsizetype headerLength;
     qsizetype bodyLength;
+    std::shared_ptr<const RequestRecord> request;
 };
 
 // A piece of a paragraph that is laid out on its own: a whole paragraph, or a slice of a long one, cut where a line
@@ -31,9 +35,9 @@ public:
     // `blockSize`: the longest piece, in UTF-16 units (small in tests, so that their edges are easy to reach).
     explicit LogDocument(qsizetype blockSize = kDefaultBlockSize);
 
-    // Appends header + body + CR LF as one entry, on a line of its own after the previous one. Returns the first
-    // piece that is new or changed; every piece from there on is.
-    size_t Append(const QString& header, const QString& body);
+    // Appends header + body + CR LF as one entry, on a line of its own after the previous one, with the request sent
+    // for it. Returns the first piece that is new or changed; every piece from there on is.
+    size_t Append(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
     const QString& Text() const { return text_; }
     qsizetype Size() const { return text_.size(); }
@@ -42,6 +46,8 @@ public:
     int EntryAt(qsizetype position) const;
     QStringView EntryHeader(int entry) const;
     QStringView EntryBody(int entry) const;
+    // The entry's header without its colon and line break, which names the windows opened for it.
+    QString EntryTitle(int entry) const;
 
     size_t BlockCount() const { return blocks_.size(); }
     const LogBlock& Block(size_t block) const { return blocks_[block]; }

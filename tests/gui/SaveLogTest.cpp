@@ -1,0 +1,142 @@
+// Saving the log: Ctrl+S and the save dialog's proposal, the file equal to the pane's text byte for byte, and
+// failures that name the path and the reason and change nothing.
+#include "WindowFixture.h"
+#include "app/LogSaver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+class SaveLogTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // Ctrl+S in the window, the dialog answered with `path`; returns once the file has been written or has failed.
+    void SaveTo(const QString& path)
+    {
+        dialogs.saveAnswers.push_back(path);
+        QTest::keyClick(Control<QLineEdit>("edchatid"), Qt::Key_S, Qt::ControlModifier);
+        auto* saver = form->findChild<LogSaver*>();
+        ASSERT_NE(saver, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->Busy(); }));
+    }
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(SaveLogTest, TheFileHoldsThePanesTextByteForByte)
+{
+    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"name\":\"张伟 😀\"}"));
+    form->AppendLogEntry(QStringLiteral("发送群消息(文本)：\r\n"),
+                         QStringLiteral("line\u2028sep\r\nCR LF\nLF\rCR \u00e9\U0001F600"));
+    const QString path = folder.filePath(QStringLiteral("saved log.txt"));
+
+    SaveTo(path);
+
+    EXPECT_EQ(Read(path), Control<LogView>("mmLogs")->Text().toUtf8());
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(dialogs.proposedSavePaths.size(), 1u);
+    const QString proposed = dialogs.proposedSavePaths[0];
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QDir::homePath());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^corvina-log-\\d{8}-\\d{6}\\.txt$"))
+                    .match(QFileInfo(proposed).fileName())
+                    .hasMatch())
+        << proposed.toStdString();
+}
+
+TEST_F(SaveLogTest, CancellingTheDialogWritesNothing)
+{
+    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{}"));
+    SaveTo(QString());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A folder that cannot be written and one that does not exist: the failure box names the path and the reason, no
+// file is left behind, and the log stays as it was.
+TEST_F(SaveLogTest, AFolderThatCannotBeWrittenShowsTheBoxAndLeavesNoFile)
+{
+    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{}"));
+    const QString logText = Control<LogView>("mmLogs")->Text();
+    // Root writes into any folder its mode forbids; nobody writes into /sys.
+    const QString locked = geteuid() == 0 ? QStringLiteral("/sys") : folder.filePath(QStringLiteral("locked"));
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("locked")));
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {locked + QStringLiteral("/corvina-log.txt"), "Permission denied"},
+        {folder.filePath(QStringLiteral("no such folder/corvina-log.txt")), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs.shown.clear();
+        SaveTo(c.path);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Failure);
+        EXPECT_TRUE(dialogs.shown[0].text.contains(c.path)) << dialogs.shown[0].text.toStdString();
+        EXPECT_TRUE(dialogs.shown[0].text.contains(QLatin1String(c.reason))) << dialogs.shown[0].text.toStdString();
+        const QDir into = QFileInfo(c.path).dir();
+        EXPECT_TRUE(into.entryList({QStringLiteral("corvina-log*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+    EXPECT_EQ(Control<LogView>("mmLogs")->Text(), logText);
+}
+
+// A write that fails half-way (here: the file size limit, as a full disk would) leaves the old file whole.
+TEST_F(SaveLogTest, AFailedWriteOverAnExistingFileLeavesItWhole)
+{
+    const QString path = folder.filePath(QStringLiteral("corvina-log.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old log\r\n");
+    }
+    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QString(qsizetype{600} * 1024, u'张'));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    SaveTo(path);
+
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(Read(path), QByteArray("the old log\r\n"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("corvina-log.txt")});
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(path));
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QLatin1String("too large"))) << dialogs.shown[0].text.toStdString();
+
+    // Without the fault the same save replaces the file whole.
+    dialogs.shown.clear();
+    SaveTo(path);
+    EXPECT_EQ(Read(path), Control<LogView>("mmLogs")->Text().toUtf8());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+}  // namespace

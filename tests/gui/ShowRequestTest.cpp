@@ -1,0 +1,172 @@
+// The pane's request actions on the entry at the caret and under the context menu: the request window with what
+// was sent (the token as ***), one per entry, closed by Esc; the curl command copied; nothing for an entry without a
+// request.
+#include "WindowFixture.h"
+#include "api/CurlCommand.h"
+#include "app/LogEntryActions.h"
+#include "app/RequestWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+class ShowRequestTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        Type("edit_AppKey", QStringLiteral("key"));
+        Type("edit_AppSecret", QStringLiteral("secret"));
+        peer.Script({Answer(Ok(R"({"errcode":0,"access_token":"T0K"})")), Answer(Ok(R"({"errcode":0})")),
+                     Answer(Ok(R"({"errcode":0,"media_id":"m"})"))});
+        Type("edchatid", QStringLiteral("chat91"));
+        Type("edmsg", QStringLiteral("你好 'x'"));
+        Press("Button7");
+        QFile file(files.filePath(QStringLiteral("截图 1.jpg")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2000, 'p'));
+        file.close();
+        dialogs.fileAnswers.push_back(file.fileName());
+        Press("Button9");
+        form->AppendLogEntry(QStringLiteral("手写：\r\n"), QStringLiteral("{}"));  // an entry without a request
+        view = Control<LogView>("mmLogs");
+        ASSERT_EQ(view->Entries().size(), 3u);
+        view->setFocus();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void CaretInto(int entry) const
+    {
+        const qsizetype at = view->Entries()[size_t(entry)].start + 1;
+        view->SetSelection(at, at);
+    }
+
+    QList<RequestWindow*> Windows() const { return form->findChildren<RequestWindow*>(); }
+
+    QTemporaryDir files;
+    LogView* view = nullptr;
+};
+
+TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
+{
+    CaretInto(1);
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(Windows().size(), 1);
+    const QString upload = Windows()[0]->TextView()->toPlainText();
+    EXPECT_TRUE(upload.startsWith(QStringLiteral("POST /media/upload?access_token=***&type=image HTTP/1.1\n"
+                                                 "Host: localhost:%1\n")
+                                      .arg(peer.Port())))
+        << upload.toStdString();
+    EXPECT_TRUE(
+        upload.contains(QStringLiteral("Content-Disposition: form-data; name=\"media\"; "
+                                       "filename=\"=?UTF-8?B?5oiq5Zu+?= 1.jpg\"\n"
+                                       "Content-Type: image/jpeg\n"
+                                       "Content-Transfer-Encoding: binary\n\n")))
+        << upload.toStdString();
+    EXPECT_TRUE(
+        upload.contains(QStringLiteral("[the 2000 bytes of %1]").arg(files.filePath(QStringLiteral("截图 1.jpg")))));
+    EXPECT_TRUE(upload.contains(QStringLiteral("\nReply: HTTP/1.1 200 OK\n")));
+    EXPECT_TRUE(upload.contains(QStringLiteral("\nTook: ")));
+    EXPECT_TRUE(upload.contains(QStringLiteral("\nSent: 20")));
+    EXPECT_FALSE(upload.contains(QStringLiteral("T0K")));
+
+    // One window per entry: asking again raises the same one.
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Windows().size(), 1);
+
+    CaretInto(0);
+    RequestWindow* message = view->findChild<LogEntryActions*>()->ShowRequest(0);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(Windows().size(), 2);
+    const QString json = message->TextView()->toPlainText();
+    const std::string body = R"({"chatid":"chat91","msgtype":"text","text":{"content":"\u4F60\u597D 'x'"}})";
+    EXPECT_TRUE(json.startsWith(QStringLiteral("POST /chat/send?access_token=*** HTTP/1.1\n"
+                                               "Host: localhost:%1\n"
+                                               "Content-Type: application/json\n"
+                                               "Content-Length: %2\n"
+                                               "Accept-Encoding: identity\n\n%3\n\n")
+                                    .arg(peer.Port())
+                                    .arg(body.size())
+                                    .arg(QString::fromStdString(body))))
+        << json.toStdString();
+    EXPECT_EQ(peer.Requests()[1].body, body);
+
+    // Esc closes the window it is pressed in.
+    const QPointer<RequestWindow> closing = message;
+    QTest::keyClick(message->TextView(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+    EXPECT_EQ(Windows().size(), 1);
+}
+
+TEST_F(ShowRequestTest, TheShortcutCopiesTheCaretEntrysCommand)
+{
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    CaretInto(2);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(Windows().empty());
+
+    CaretInto(0);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), CurlCommand(*view->Entries()[0].request));
+    if (QApplication::clipboard()->supportsSelection()) {
+        EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), QApplication::clipboard()->text());
+    }
+}
+
+// The context menu opened from the keyboard (Menu, Shift+F10) acts on the entry at the caret, opened by the mouse on
+// the entry under it; its request actions are there, with their shortcuts, and off for an entry without a request.
+TEST_F(ShowRequestTest, TheContextMenuOffersTheActionsForTheEntry)
+{
+    enum class Way { MenuKey, ShiftF10, Mouse };
+    const struct {
+        int entry;
+        Way way;
+    } rows[] = {{2, Way::MenuKey}, {2, Way::ShiftF10}, {2, Way::Mouse},
+                {1, Way::MenuKey}, {1, Way::ShiftF10}, {1, Way::Mouse}};
+    for (const auto& [entry, way] : rows) {
+        SCOPED_TRACE(entry * 10 + static_cast<int>(way));
+        // The mouse opens it on the entry under the pointer, away from the caret.
+        CaretInto(way == Way::Mouse ? (entry == 2 ? 0 : 2) : entry);
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    seen << action->text() + u'|' + action->shortcut().toString() + u'|' +
+                                (action->isEnabled() ? u'1' : u'0');
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Show request") && action->isEnabled())
+                    action->trigger();
+            menu->close();
+        });
+        if (way == Way::ShiftF10) {
+            QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            const QPoint at = way == Way::Mouse
+                                  ? view->CharacterRect(view->Entries()[size_t(entry)].start + 1).center().toPoint()
+                                  : view->viewport()->rect().center();
+            QContextMenuEvent event(way == Way::Mouse ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard, at,
+                                    view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+        const char* on = entry == 2 ? "0" : "1";
+        EXPECT_TRUE(seen.contains(QStringLiteral("Copy as curl command|Ctrl+Shift+C|") + QLatin1String(on)))
+            << seen.join(u' ').toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral("Show request|Ctrl+Shift+R|") + QLatin1String(on)));
+        EXPECT_TRUE(seen.contains(QStringLiteral("Save log…|Ctrl+S|1")));
+        EXPECT_EQ(Windows().size(), entry == 2 ? 0 : 1);
+    }
+}
+
+}  // namespace
