@@ -18,6 +18,7 @@ OperationRequest TokenRequest(const AppKeys& keys)
 RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, const MediaTypeTable& mediaTypes)
 {
     RequestRecord record;
+    record.caption = request.caption;
     record.method = request.shape == OperationRequest::Shape::Get ? QStringLiteral("GET") : QStringLiteral("POST");
     SetUrlWithoutToken(record, baseUrl, request.pathTemplate, request.values);
     switch (request.shape) {
