@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -83,12 +86,20 @@ TEST_F(SaveLogTest, AFolderThatCannotBeWrittenShowsTheBoxAndLeavesNoFile)
         ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("locked")));
         ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     }
+    // The box gives the reason the system gives for making a file there: no permission for a user; for root, the
+    // read-only file system of /sys on some machines and its refusal on others.
+    const auto systemReason = [](const QString& path) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        EXPECT_LT(fd, 0) << path.toStdString() << " could be made";
+        return QString::fromLocal8Bit(std::strerror(errno));
+    };
     const struct {
         QString path;
-        const char* reason;
+        QString reason;
     } cases[] = {
-        {locked + QStringLiteral("/corvina-log.txt"), "Permission denied"},
-        {folder.filePath(QStringLiteral("no such folder/corvina-log.txt")), "No such file or directory"},
+        {locked + QStringLiteral("/corvina-log.txt"), systemReason(locked + QStringLiteral("/corvina-log.txt"))},
+        {folder.filePath(QStringLiteral("no such folder/corvina-log.txt")),
+         QStringLiteral("No such file or directory")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -97,7 +108,7 @@ TEST_F(SaveLogTest, AFolderThatCannotBeWrittenShowsTheBoxAndLeavesNoFile)
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Failure);
         EXPECT_TRUE(dialogs.shown[0].text.contains(c.path)) << dialogs.shown[0].text.toStdString();
-        EXPECT_TRUE(dialogs.shown[0].text.contains(QLatin1String(c.reason))) << dialogs.shown[0].text.toStdString();
+        EXPECT_TRUE(dialogs.shown[0].text.contains(c.reason)) << dialogs.shown[0].text.toStdString();
         const QDir into = QFileInfo(c.path).dir();
         EXPECT_TRUE(into.entryList({QStringLiteral("corvina-log*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
