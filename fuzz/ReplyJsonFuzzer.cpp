@@ -1,6 +1,7 @@
 // Reading a reply as JSON: whatever the server sends, the reader either returns a document or throws the error the
 // user is shown, naming line and column; it accepts exactly what the library accepts, at any depth. The token
-// refusal check reads the same replies the same way, and the fast first pass refuses nothing the library accepts.
+// refusal check reads the same replies the same way, and the JSON rule that decides accepts exactly what the library
+// accepts, so that the library is never given text it refuses.
 #include "FuzzSupport.h"
 #include "api/AccessToken.h"
 #include "api/ExchangeError.h"
@@ -51,6 +52,7 @@ bool Read(const std::string& bytes, QString* token = nullptr)
         FUZZ_REQUIRE(IsTokenRefusal(reply) == refused);
         accepted = true;
     } catch (const ExchangeError& e) {
+        FUZZ_REQUIRE(e.Kind() == FailureKind::NotJson);
         FUZZ_REQUIRE(e.Message().contains(QLatin1String("line ")));
         FUZZ_REQUIRE(e.Message().contains(QLatin1String("column ")));
         FUZZ_REQUIRE(!IsTokenRefusal(reply));
@@ -58,12 +60,12 @@ bool Read(const std::string& bytes, QString* token = nullptr)
     const std::string text = EncodeUtf8(reply);
     const bool valid = reply.isEmpty() || (text.find('\0') == std::string::npos && JsonDocument::accept(text));
     FUZZ_REQUIRE(accepted == valid);
-    // The first pass never refuses what the library accepts, and puts its fault inside the text. (Empty text is
-    // read as an empty object before any pass.)
-    if (const auto fault = reply.isEmpty() ? std::nullopt : FirstJsonFault(text)) {
-        FUZZ_REQUIRE(!valid);
-        FUZZ_REQUIRE(fault->offset <= text.size());
-    }
+    // The rule agrees with the library on all of it, and puts its fault inside the text. (Empty text is no JSON to
+    // the rule; the reader reads it as an empty object on top.)
+    const auto fault = FirstJsonFault(text);
+    FUZZ_REQUIRE(fault.has_value() == (text.find('\0') != std::string::npos || !JsonDocument::accept(text)));
+    FUZZ_REQUIRE(!fault || fault->offset <= text.size());
+    FUZZ_REQUIRE(IsJsonText(reply) == !fault);
     return accepted;
 }
 

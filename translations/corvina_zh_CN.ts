@@ -247,14 +247,6 @@ Waiting for the server… %2</source>
         <translation>回复不是有效的 JSON：%1 处有语法错误：意外的 NUL 字符</translation>
     </message>
     <message>
-        <source>The reply is not valid JSON: %1</source>
-        <translation>回复不是有效的 JSON：%1</translation>
-    </message>
-    <message>
-        <source>The reply is not valid JSON: %1 at %2</source>
-        <translation>回复不是有效的 JSON：%2 处 %1</translation>
-    </message>
-    <message>
         <source>unexpected character %1</source>
         <translation>意外的字符 %1</translation>
     </message>
@@ -281,6 +273,10 @@ Waiting for the server… %2</source>
     <message>
         <source>The reply is not valid JSON: syntax error at %1: %2</source>
         <translation>回复不是有效的 JSON：%1 处语法错误：%2</translation>
+    </message>
+    <message>
+        <source>a number beyond the range of a double</source>
+        <translation>数值超出双精度浮点数的范围</translation>
     </message>
 </context>
 <context>

@@ -21,13 +21,15 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-// Without the blanks and tabs at its two ends (HTTP's optional white space).
+// HTTP's optional white space.
+inline bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// Without the blanks and tabs at its two ends.
 inline std::string_view TrimSpacesAndTabs(std::string_view text)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
+    while (!text.empty() && IsSpaceOrTab(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
+    while (!text.empty() && IsSpaceOrTab(text.back()))
         text.remove_suffix(1);
     return text;
 }

@@ -8,9 +8,11 @@
 
 namespace {
 
-QString ReplyTooLarge()
+ExchangeError ReplyTooLarge()
 {
-    return Transport::tr("The server's reply is larger than %1 MiB; it was not read").arg(kMaxReplyBytes >> 20);
+    return ExchangeError(
+        FailureKind::TooLarge,
+        Transport::tr("The server's reply is larger than %1 MiB; it was not read").arg(kMaxReplyBytes >> 20));
 }
 
 // libcurl's texts name hosts, never URLs; this keeps it so should one ever quote a request target.
@@ -29,26 +31,26 @@ QString Detail(CURLcode code, const char* errorBuffer, const std::string& url)
 
 }  // namespace
 
-QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, const TransferFaults& faults,
-                       const std::string& host, const Endpoint& endpoint, const std::string& url)
+ExchangeError TransferFailure(CURLcode code, const char* errorBuffer, CURL* handle, const TransferFaults& faults,
+                              const std::string& host, const Endpoint& endpoint, const std::string& url)
 {
     const QString detail = Detail(code, errorBuffer, url);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return Transport::tr("Could not find the server (%1)").arg(detail);
+        return {FailureKind::Connection, Transport::tr("Could not find the server (%1)").arg(detail)};
     case CURLE_COULDNT_CONNECT:
-        return Transport::tr("Could not connect to the server (%1)").arg(detail);
+        return {FailureKind::Connection, Transport::tr("Could not connect to the server (%1)").arg(detail)};
     case CURLE_OPERATION_TIMEDOUT: {
         curl_off_t connected = 0;
         curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &connected);
         if (connected == 0)
-            return Transport::tr("Could not connect to the server within %1 seconds (%2)")
-                .arg(endpoint.connectTimeoutSeconds)
-                .arg(detail);
-        return Transport::tr("The server stopped answering: nothing moved for %1 seconds (%2)")
-            .arg(endpoint.stallTimeoutSeconds)
-            .arg(detail);
+            return {FailureKind::Connection, Transport::tr("Could not connect to the server within %1 seconds (%2)")
+                                                 .arg(endpoint.connectTimeoutSeconds)
+                                                 .arg(detail)};
+        return {FailureKind::Timeout, Transport::tr("The server stopped answering: nothing moved for %1 seconds (%2)")
+                                          .arg(endpoint.stallTimeoutSeconds)
+                                          .arg(detail)};
     }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -64,37 +66,37 @@ QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, con
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_USE_SSL_FAILED:
         if (faults.noSharedSuite)
-            return Transport::tr(
-                       "The secure connection to the server failed: the server offers no forward-secret "
-                       "AEAD cipher suite (ECDHE with AES-GCM or ChaCha20-Poly1305 in TLS 1.2, or TLS 1.3) "
-                       "(%1)")
-                .arg(detail);
+            return {FailureKind::Tls, Transport::tr("The secure connection to the server failed: the server offers no "
+                                                    "forward-secret AEAD cipher suite (ECDHE with AES-GCM or "
+                                                    "ChaCha20-Poly1305 in TLS 1.2, or TLS 1.3) (%1)")
+                                          .arg(detail)};
         if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
                                (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
-            return Transport::tr(
-                       "The secure connection to the server failed (its certificate does not name %1 in "
-                       "its subjectAltName)")
-                .arg(QString::fromStdString(host));
-        return Transport::tr("The secure connection to the server failed (%1)").arg(detail);
+            return {FailureKind::Tls, Transport::tr("The secure connection to the server failed (its certificate "
+                                                    "does not name %1 in its subjectAltName)")
+                                          .arg(QString::fromStdString(host))};
+        return {FailureKind::Tls, Transport::tr("The secure connection to the server failed (%1)").arg(detail)};
     case CURLE_FILESIZE_EXCEEDED:
         return ReplyTooLarge();
     case CURLE_PARTIAL_FILE:
-        return Transport::tr("The server closed the connection before its reply was complete (%1)").arg(detail);
+        return {FailureKind::Incomplete,
+                Transport::tr("The server closed the connection before its reply was complete (%1)").arg(detail)};
     default:
         break;
     }
     if (faults.cancelled)
-        return Transport::tr("The exchange was cancelled by the user.");
+        return {FailureKind::Cancelled, Transport::tr("The exchange was cancelled by the user.")};
     if (faults.replyTooLarge)
         return ReplyTooLarge();
     if (faults.lengthRefused)
-        return Transport::tr("The server's reply states conflicting or malformed lengths; it was not read");
+        return {FailureKind::Framing,
+                Transport::tr("The server's reply states conflicting or malformed lengths; it was not read")};
     if (faults.foldedHeader)
-        return Transport::tr(
-            "The server's reply continues a header field on a folded line, which is obsolete and "
-            "ambiguous; it was not read");
+        return {FailureKind::Framing, Transport::tr("The server's reply continues a header field on a folded line, "
+                                                    "which is obsolete and ambiguous; it was not read")};
     if (faults.replyTimedOut)
-        return Transport::tr("The server stopped answering: its reply did not end within %1 seconds")
-            .arg(endpoint.replyTimeoutSeconds);
-    return Transport::tr("The exchange with the server failed (%1)").arg(detail);
+        return {FailureKind::Timeout, Transport::tr("The server stopped answering: its reply did not end within %1 "
+                                                    "seconds")
+                                          .arg(endpoint.replyTimeoutSeconds)};
+    return {FailureKind::Transfer, Transport::tr("The exchange with the server failed (%1)").arg(detail)};
 }

@@ -1,7 +1,8 @@
-// The table that turns a failed libcurl transfer into the message the user reads.
+// The table that turns a failed libcurl transfer into the failure the user is shown.
 #pragma once
 
 #include "api/Endpoint.h"
+#include "api/ExchangeError.h"
 
 #include <QString>
 #include <curl/curl.h>
@@ -17,7 +18,7 @@ struct TransferFaults {
     bool replyTimedOut = false;  // the reply did not end within the endpoint's reply bound
 };
 
-// The message for a transfer that failed with `code`. `host` is the one its certificate had to name; the text quotes
+// The failure of a transfer that failed with `code`. `host` is the one its certificate had to name; the text quotes
 // libcurl's detail, with anything of the query of `url` in it masked.
-QString FailureMessage(CURLcode code, const char* errorBuffer, CURL* handle, const TransferFaults& faults,
-                       const std::string& host, const Endpoint& endpoint, const std::string& url);
+ExchangeError TransferFailure(CURLcode code, const char* errorBuffer, CURL* handle, const TransferFaults& faults,
+                              const std::string& host, const Endpoint& endpoint, const std::string& url);

@@ -5,15 +5,39 @@
 #include <exception>
 #include <string_view>
 
-// A failure the user is shown: every exchange, file and JSON-reading failure carries the text of its message box.
+// What went wrong, as far as the code tells failures apart.
+enum class FailureKind {
+    Setup,       // the HTTPS library could not be initialised, or could not prepare the request
+    Address,     // the request address names no host, or is too long to send
+    Connection,  // the server could not be found or reached, or not within the connect bound
+    Tls,         // the secure connection failed: certificate, host name, protocol version or cipher suites
+    Timeout,     // the server stopped answering, or its reply did not end within the reply bound
+    Incomplete,  // the connection ended before the reply did, or without proof of where it ended
+    Framing,     // the header block states the reply's length in a way that is refused (folded, conflicting)
+    TooLarge,    // the reply is larger than kMaxReplyBytes
+    Status,      // the server answered with a status that is no success; the text is its status line
+    Redirect,    // more redirects in a row than are followed, or one away from HTTPS
+    Cancelled,   // the user stopped the transfer
+    Transfer,    // any other failure libcurl reports; the text quotes its reason
+    NotJson,     // the reply is not one JSON value
+    File,        // the upload's file could not be opened or read, or changed while it was sent
+};
+
+// A failure the user is shown: every exchange, file and JSON-reading failure carries the text of its message box
+// and its kind, for the code (and the tests) that tell failures apart without reading the text.
 // The text never holds a URL query, a token or a secret.
 class ExchangeError : public std::exception {
 public:
-    explicit ExchangeError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    ExchangeError(FailureKind kind, QString message)
+        : kind_(kind), message_(std::move(message)), utf8_(message_.toUtf8())
+    {
+    }
+    FailureKind Kind() const noexcept { return kind_; }
     const QString& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
+    FailureKind kind_;
     QString message_;
     QByteArray utf8_;
 };
@@ -38,6 +62,9 @@ inline QString QuotedFromServer(std::string_view bytes, bool fromEnd = false)
         --cut;
     return QString::fromUtf8(bytes.data(), qsizetype(cut)) + u'…';
 }
+
+// The two ways an exchange stops without a failure to show are types of their own, not kinds of ExchangeError: each
+// is caught apart from the failures, and neither has a message box.
 
 // An exchange stopped because the program is ending: nothing is shown for it.
 class ExchangeAbandoned : public std::exception {

@@ -1,7 +1,12 @@
 // One pass over reply text that finds its first fault as JSON, far faster than the library's lexer.
 #include "api/JsonCheck.h"
 
+#include <QByteArray>
+
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -207,34 +212,76 @@ private:
         return std::nullopt;
     }
 
-    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?, within the range of a double.
     std::optional<JsonFault> Number()
     {
+        const size_t start = at_;
         const auto digits = [this] {
-            const size_t start = at_;
+            const size_t first = at_;
             while (at_ < size_ && IsDigit(bytes_[at_]))
                 ++at_;
-            return at_ > start;
+            return at_ > first;
         };
         if (bytes_[at_] == '-')
             ++at_;
+        const size_t integer = at_;
         if (at_ < size_ && bytes_[at_] == '0')
             ++at_;
         else if (!digits())
             return FaultHere();
+        const size_t integerEnd = at_;
+        size_t fraction = at_, fractionEnd = at_;
         if (at_ < size_ && bytes_[at_] == '.') {
             ++at_;
+            fraction = at_;
             if (!digits())
                 return FaultHere();
+            fractionEnd = at_;
         }
+        std::int64_t exponent = 0;
         if (at_ < size_ && (bytes_[at_] == 'e' || bytes_[at_] == 'E')) {
             ++at_;
+            const bool negative = at_ < size_ && bytes_[at_] == '-';
             if (at_ < size_ && (bytes_[at_] == '+' || bytes_[at_] == '-'))
                 ++at_;
+            const size_t first = at_;
             if (!digits())
                 return FaultHere();
+            // Beyond a billion the exponent outweighs any number of digits a reply can hold.
+            for (size_t i = first; i < at_ && exponent < 1'000'000'000; ++i)
+                exponent = exponent * 10 + (bytes_[i] - '0');
+            if (negative)
+                exponent = -exponent;
         }
+        if (OutOfDoubleRange(start, integer, integerEnd, fraction, fractionEnd, exponent))
+            return JsonFault{start, JsonFault::Kind::NumberOutOfRange};
         return std::nullopt;
+    }
+
+    // Whether the number reads as infinity, which the library refuses: it keeps a number that is no 64-bit integer as
+    // a double. Only the decimal exponent of its first significant digit is looked at, and the digits themselves only
+    // when that is the exponent of the largest double (308); a number too small for a double reads as 0, which is
+    // accepted.
+    bool OutOfDoubleRange(size_t start, size_t integer, size_t integerEnd, size_t fraction, size_t fractionEnd,
+                          std::int64_t exponent) const
+    {
+        std::int64_t magnitude;
+        if (bytes_[integer] != '0') {
+            magnitude = std::int64_t(integerEnd - integer) - 1 + exponent;
+        } else {
+            size_t first = fraction;
+            while (first < fractionEnd && bytes_[first] == '0')
+                ++first;
+            if (first == fractionEnd)
+                return false;  // zero
+            magnitude = -std::int64_t(first - fraction) - 1 + exponent;
+        }
+        constexpr std::int64_t kLargestDoubleExponent = 308;
+        if (magnitude != kLargestDoubleExponent)
+            return magnitude > kLargestDoubleExponent;
+        double value = 0;
+        const auto* text = reinterpret_cast<const char*>(bytes_);
+        return std::from_chars(text + start, text + at_, value).ec == std::errc::result_out_of_range;
     }
 
     const unsigned char* bytes_;
@@ -245,3 +292,9 @@ private:
 }  // namespace
 
 std::optional<JsonFault> FirstJsonFault(std::string_view text) { return Reader(text).Read(); }
+
+bool IsJsonText(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return !FirstJsonFault(std::string_view(utf8.constData(), size_t(utf8.size())));
+}

@@ -1,29 +1,12 @@
 // The header-block and length rules that tell where a reply ends.
 #include "api/ReplyFraming.h"
 
+#include "api/AsciiText.h"
 #include "api/StatusLine.h"
 
 #include <algorithm>
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -51,7 +34,7 @@ bool EachElement(std::string_view value, Element element)
 {
     for (;;) {
         const size_t comma = value.find(',');
-        const std::string_view item = Trimmed(value.substr(0, comma));
+        const std::string_view item = TrimSpacesAndTabs(value.substr(0, comma));
         if (!item.empty() && !element(item))
             return false;
         if (comma == std::string_view::npos)
@@ -113,7 +96,7 @@ void ReplyFraming::Line(std::string_view line)
         EndHeaderBlock();
         return;
     }
-    if (IsBlank(line.front())) {
+    if (IsSpaceOrTab(line.front())) {
         // libcurl does not join a folded line to the field before it, so joining it here would read the reply
         // another way; RFC 9112 section 5.2 lets a client refuse it instead.
         folded_ = true;

@@ -30,7 +30,7 @@ void InitialiseOnce()
         return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }();
     if (!initialised)
-        throw ExchangeError(Transport::tr("The HTTPS library could not be initialised"));
+        throw ExchangeError(FailureKind::Setup, Transport::tr("The HTTPS library could not be initialised"));
 }
 
 struct EasyDeleter {
@@ -48,7 +48,7 @@ public:
     {
         curl_slist* grown = curl_slist_append(list_, line.c_str());
         if (!grown)
-            throw ExchangeError(Transport::tr("Out of memory while preparing the request"));
+            throw ExchangeError(FailureKind::Setup, Transport::tr("Out of memory while preparing the request"));
         list_ = grown;
     }
     curl_slist* get() const { return list_; }
@@ -155,8 +155,8 @@ void SetHost(const std::string& url, Transfer& transfer)
     const CURLUcode hostCode =
         code != CURLUE_OK ? code : curl_url_get(parsed.get(), CURLUPART_HOST, &host, CURLU_PUNYCODE);
     if (hostCode != CURLUE_OK)
-        throw ExchangeError(Transport::tr("The request address names no host (%1)")
-                                .arg(QString::fromUtf8(curl_url_strerror(hostCode))));
+        throw ExchangeError(FailureKind::Address, Transport::tr("The request address names no host (%1)")
+                                                      .arg(QString::fromUtf8(curl_url_strerror(hostCode))));
     transfer.host = host;
     curl_free(host);
     in_addr ipv4;
@@ -238,7 +238,8 @@ template <typename T>
 void SetOption(CURL* handle, CURLoption option, T value)
 {
     if (curl_easy_setopt(handle, option, value) != CURLE_OK)
-        throw ExchangeError(Transport::tr("The HTTPS library refused a setting (%1)").arg(int(option)));
+        throw ExchangeError(FailureKind::Setup,
+                            Transport::tr("The HTTPS library refused a setting (%1)").arg(int(option)));
 }
 
 // One request on a connection of its own. Returns the HTTP status; `location` gets the redirect target, if any.
@@ -247,7 +248,7 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
 {
     EasyHandle easy(curl_easy_init());
     if (!easy)
-        throw ExchangeError(Transport::tr("The HTTPS library could not start an exchange"));
+        throw ExchangeError(FailureKind::Setup, Transport::tr("The HTTPS library could not start an exchange"));
     CURL* handle = easy.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -258,7 +259,8 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     headers.Append("Expect:");  // no 100-continue round trip before large bodies
 
     if (curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
-        throw ExchangeError(Transport::tr("The request address is too long to send (%1 bytes)").arg(url.size()));
+        throw ExchangeError(FailureKind::Address,
+                            Transport::tr("The request address is too long to send (%1 bytes)").arg(url.size()));
     SetHost(url, transfer);
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
     SetOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
@@ -311,18 +313,19 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
     if (code != CURLE_OK)
-        throw ExchangeError(FailureMessage(code, errorBuffer, handle, transfer.faults, transfer.host, endpoint, url));
+        throw TransferFailure(code, errorBuffer, handle, transfer.faults, transfer.host, endpoint, url);
 
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     // libcurl reports success for a connection that ended in the header block, and for a body without length or
     // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
     if (!transfer.framing.HeaderEnded())
-        throw ExchangeError(Transport::tr("The server closed the connection before its reply was complete."));
+        throw ExchangeError(FailureKind::Incomplete,
+                            Transport::tr("The server closed the connection before its reply was complete."));
     if (status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead)
-        throw ExchangeError(
-            Transport::tr("The server's reply states no length, and the connection ended without the "
-                          "TLS close_notify, so its end could not be verified; it was not used."));
+        throw ExchangeError(FailureKind::Incomplete,
+                            Transport::tr("The server's reply states no length, and the connection ended without the "
+                                          "TLS close_notify, so its end could not be verified; it was not used."));
     char* redirect = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
         location = redirect;
@@ -352,15 +355,16 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
         }
         const bool followable = status >= 300 && status <= 399 && status != 304 && !location.empty();
         if (!followable)
-            throw ExchangeError(QuotedFromServer(transfer.statusLine));
+            throw ExchangeError(FailureKind::Status, QuotedFromServer(transfer.statusLine));
         if (redirects == kMaxRedirects)
-            throw ExchangeError(Transport::tr("The server redirected the request more than %1 times in a row; "
+            throw ExchangeError(FailureKind::Redirect,
+                                Transport::tr("The server redirected the request more than %1 times in a row; "
                                               "too many redirects")
                                     .arg(kMaxRedirects));
         if (!IsHttps(location))
-            throw ExchangeError(
-                Transport::tr("The server redirected the request to a location that is not HTTPS; "
-                              "the redirect was refused"));
+            throw ExchangeError(FailureKind::Redirect,
+                                Transport::tr("The server redirected the request to a location that is not HTTPS; "
+                                              "the redirect was refused"));
         if (status == 303) {
             body = nullptr;  // the GET carries neither the body nor its type
             type.clear();

@@ -21,7 +21,7 @@ QString SystemReason(int error) { return QString::fromLocal8Bit(std::generic_cat
 
 ExchangeError CannotOpen(const QString& path, const QString& reason)
 {
-    return ExchangeError(UploadFile::tr("Cannot open file \"%1\". %2").arg(path, reason));
+    return ExchangeError(FailureKind::File, UploadFile::tr("Cannot open file \"%1\". %2").arg(path, reason));
 }
 
 QString KindOf(mode_t mode)
@@ -48,12 +48,14 @@ ExchangeError NotRegular(const QString& path, mode_t mode)
 ExchangeError Unreadable(const QString& path, int error)
 {
     return ExchangeError(
+        FailureKind::File,
         UploadFile::tr("The file \"%1\" could not be read while it was being sent. %2").arg(path, SystemReason(error)));
 }
 
 ExchangeError Changed(const QString& path, const char* how)
 {
-    return ExchangeError(UploadFile::tr("The file \"%1\" changed while it was being sent (%2); the upload was stopped")
+    return ExchangeError(FailureKind::File,
+                         UploadFile::tr("The file \"%1\" changed while it was being sent (%2); the upload was stopped")
                              .arg(path, UploadFile::tr(how)));
 }
 

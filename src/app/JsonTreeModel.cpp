@@ -159,66 +159,10 @@ QString Shown(QStringView token, bool quoted)
 
 }  // namespace
 
-bool JsonTreeModel::IsJson(QStringView s)
-{
-    std::vector<QChar> open;  // the containers around the current value, innermost last
-    qsizetype i = SkipSpace(s, 0);
-    // A member's key and colon, leaving `i` at its value.
-    auto key = [&] {
-        const qsizetype end = StringEnd(s, i);
-        if (end < 0)
-            return false;
-        i = SkipSpace(s, end);
-        if (i >= s.size() || s[i] != u':')
-            return false;
-        i = SkipSpace(s, i + 1);
-        return true;
-    };
-    for (;;) {
-        if (i >= s.size())
-            return false;
-        const QChar c = s[i];
-        if (c == u'{' || c == u'[') {
-            i = SkipSpace(s, i + 1);
-            const QChar close = c == u'{' ? u'}' : u']';
-            if (i < s.size() && s[i] == close) {
-                ++i;
-            } else {
-                open.push_back(close);
-                if (close == u'}' && !key())
-                    return false;
-                continue;
-            }
-        } else {
-            i = ScalarEnd(s, i);
-            if (i < 0)
-                return false;
-        }
-        // After a value: the next member, the end of containers, or the end of the text.
-        for (;;) {
-            i = SkipSpace(s, i);
-            if (open.empty())
-                return i == s.size();
-            if (i >= s.size())
-                return false;
-            if (s[i] == open.back()) {
-                open.pop_back();
-                ++i;
-                continue;
-            }
-            if (s[i] != u',')
-                return false;
-            i = SkipSpace(s, i + 1);
-            if (open.back() == u'}' && !key())
-                return false;
-            break;
-        }
-    }
-}
-
 JsonTreeModel::JsonTreeModel(QString text, QObject* parent) : QAbstractItemModel(parent), text_(std::move(text))
 {
-    const qsizetype begin = SkipSpace(text_, 0);
+    // A byte-order mark before the value is passed over, as the JSON rule passes it over.
+    const qsizetype begin = SkipSpace(text_, text_.startsWith(QChar(0xFEFF)) ? 1 : 0);
     const qsizetype end = ValueEnd(text_, begin);
     const bool container = text_[begin] == u'{' || text_[begin] == u'[';
     nodes_.push_back({-1, 0, -1, -1, begin, end, {}, container ? begin + 1 : -1});

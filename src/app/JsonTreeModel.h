@@ -12,11 +12,8 @@ class JsonTreeModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    // `text` must be one JSON value (see IsJson).
+    // `text` must be JSON (IsJsonText of api/JsonCheck.h).
     explicit JsonTreeModel(QString text, QObject* parent = nullptr);
-
-    // Whether the text is exactly one JSON value, white space around it allowed.
-    static bool IsJson(QStringView text);
 
     // The value at `index` as compact JSON text, and a string value as the text it stands for.
     QString CompactJson(const QModelIndex& index) const;

@@ -15,7 +15,7 @@ class JsonWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // `reply` must be JSON (JsonTreeModel::IsJson). The window is freed when closed.
+    // `reply` must be JSON (IsJsonText of api/JsonCheck.h). The window is freed when closed.
     JsonWindow(const QString& title, QString reply, QWidget* parent);
 
     QTreeView* Tree() const { return tree_; }

@@ -1,7 +1,7 @@
 // The log pane's view: appending, scrolling, painting the visible lines, selection, keys and the context menu.
 #include "app/LogView.h"
 
-#include "app/JsonTreeModel.h"
+#include "api/JsonCheck.h"
 #include "app/LogFindBar.h"
 #include "app/log/LogAccessible.h"
 
@@ -507,7 +507,7 @@ bool LogView::EntryIsJson(int entry) const
         return false;
     signed char& known = entryIsJson_[static_cast<size_t>(entry)];
     if (known < 0)
-        known = JsonTreeModel::IsJson(document_.EntryBody(entry)) ? 1 : 0;
+        known = IsJsonText(document_.EntryBody(entry)) ? 1 : 0;
     return known == 1;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -60,7 +61,7 @@ struct Fault {
     const char* name;
     PeerOptions options;
     PeerHandler handler;
-    const char* failurePrefix;  // the message begins with this; null: any failure
+    std::optional<FailureKind> kind;  // none: any failure
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
@@ -89,6 +90,7 @@ TEST_P(FaultTable, EndsWithAClearMessageInBoundedTime)
         SCOPED_TRACE(shape == Get ? "GET" : shape == Post ? "POST" : "upload");
         const auto start = std::chrono::steady_clock::now();
         QString message;
+        std::optional<FailureKind> kind;
         try {
             if (shape == Get)
                 HttpGetText(endpoint, url, QString());
@@ -99,11 +101,12 @@ TEST_P(FaultTable, EndsWithAClearMessageInBoundedTime)
             ADD_FAILURE() << "the exchange succeeded";
         } catch (const ExchangeError& e) {
             message = e.Message();
+            kind = e.Kind();
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_FALSE(message.isEmpty());
-        if (fault.failurePrefix) {
-            EXPECT_TRUE(message.startsWith(QString::fromUtf8(fault.failurePrefix))) << message.toStdString();
+        if (fault.kind) {
+            EXPECT_EQ(kind, fault.kind) << message.toStdString();
         }
         EXPECT_FALSE(message.contains(QLatin1String("S3CR3T"))) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String("access_token"))) << message.toStdString();
@@ -115,19 +118,16 @@ TEST_P(FaultTable, EndsWithAClearMessageInBoundedTime)
 }
 
 const std::string kHeaders = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
-constexpr const char* kBroken = "The exchange with the server failed (";
-constexpr const char* kStopped = "The server stopped answering";
-constexpr const char* kCut = "The server closed the connection before its reply was complete";
-constexpr const char* kNoEnd =
-    "The server's reply states no length, and the connection ended without the TLS "
-    "close_notify, so its end could not be verified";
-constexpr const char* kFolded = "The server's reply continues a header field on a folded line";
-constexpr const char* kLengths = "The server's reply states conflicting or malformed lengths; it was not read";
+constexpr auto kBroken = FailureKind::Transfer;
+constexpr auto kStopped = FailureKind::Timeout;
+constexpr auto kCut = FailureKind::Incomplete;
+constexpr auto kFolded = FailureKind::Framing;
+constexpr auto kLengths = FailureKind::Framing;
 
 INSTANTIATE_TEST_SUITE_P(
     Peer, FaultTable,
     ::testing::Values(
-        Fault{"reset in the handshake", {.resetDuringHandshake = true}, nullptr, nullptr},
+        Fault{"reset in the handshake", {.resetDuringHandshake = true}, nullptr, std::nullopt},
         Fault{"reset before the reply", {}, [](const RecordedRequest&, PeerConnection& c) { c.Reset(); }, kBroken},
         Fault{"reset in the headers", {}, SendThen("HTTP/1.1 200 OK\r\nContent-Le", &PeerConnection::Reset), kBroken},
         Fault{"reset in the body", {}, SendThen(kHeaders + "{\"partial\":", &PeerConnection::Reset), kBroken},
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"errcode\":0,\"media_id\":\"@lAD",
                        &PeerConnection::Hangup),
-              kNoEnd},
+              kCut},
         Fault{"folded Transfer-Encoding, cut by a bare close",
               {},
               SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n3f\r\n{\"errcode\":0,\"x\":\"abc\"}",
@@ -194,21 +194,18 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"stall in the body", {}, SendThenStall(kHeaders + "{\"half\":"), kStopped},
         Fault{"100 then nothing", {}, SendThenStall("HTTP/1.1 100 Continue\r\n\r\n"), kStopped},
         Fault{"one byte a second for ever", {}, Trickle("1\r\nx\r\n"), kStopped},
-        Fault{"a trickle that never ends",
-              {},
-              Trickle("8\r\nxxxxxxxx\r\n"),
-              "The server stopped answering: its reply did not end within"},
-        Fault{"1xx then close", {}, SendThen("HTTP/1.1 199 Odd\r\n\r\n", &PeerConnection::Close), nullptr},
-        // libcurl refuses these status lines itself, and its reason is quoted.
+        Fault{"a trickle that never ends", {}, Trickle("8\r\nxxxxxxxx\r\n"), kStopped},
+        Fault{"1xx then close", {}, SendThen("HTTP/1.1 199 Odd\r\n\r\n", &PeerConnection::Close), std::nullopt},
+        // libcurl refuses these status lines itself.
         Fault{"status code of four digits",
               {},
               SendThen("HTTP/1.1 2004 OK\r\nContent-Length: 2\r\n\r\n{}", &PeerConnection::Close),
-              "The exchange with the server failed (Unsupported response code in HTTP response)"},
+              kBroken},
         Fault{"a tab before the status code",
               {},
               SendThen("HTTP/1.1\t200 OK\r\nContent-Length: 2\r\n\r\n{}", &PeerConnection::Close),
-              "The exchange with the server failed (Unsupported HTTP version in response)"},
-        Fault{"status line not HTTP", {}, SendThen("ICY 200 OK\r\n\r\nhello", &PeerConnection::Close), nullptr},
+              kBroken},
+        Fault{"status line not HTTP", {}, SendThen("ICY 200 OK\r\n\r\nhello", &PeerConnection::Close), std::nullopt},
         Fault{"1 MiB header line",
               {},
               SendThen("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\n{}",
@@ -224,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               SendThen("HTTP/1.1 500 " + std::string(90 << 10, 'x') + "\r\nContent-Length: 0\r\n\r\n",
                        &PeerConnection::Close),
-              "HTTP/1.1 500 xxx"},
+              FailureKind::Status},
         Fault{"NUL in a header",
               {},
               SendThen("HTTP/1.1 200 OK\r\nX-Nul: a\0b\r\nContent-Length: 2\r\n\r\n{}"s, &PeerConnection::Close),
@@ -234,17 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
               [](const RecordedRequest& r, PeerConnection& c) {
                   c.Send(TlsPeer::HttpReply(307, "Again", "", {{"Location", r.target}}));
               },
-              "The server redirected the request more than 14 times"},
+              FailureKind::Redirect},
         Fault{"redirect to http",
               {},
               SendThen(TlsPeer::HttpReply(301, "Moved", "", {{"Location", "http://localhost/x?access_token=S3CR3T"}}),
                        &PeerConnection::Close),
-              "The server redirected the request to a location that is not HTTPS"},
+              FailureKind::Redirect},
         Fault{
             "redirect to another scheme",
             {},
             SendThen(TlsPeer::HttpReply(302, "Found", "", {{"Location", "ftp://localhost/x"}}), &PeerConnection::Close),
-            "The server redirected the request to a location that is not HTTPS"},
+            FailureKind::Redirect},
         Fault{"reply of 100 MiB with its length",
               {},
               [](const RecordedRequest&, PeerConnection& c) {
@@ -253,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                   for (int i = 0; i < 100; ++i)
                       c.Send(block);
               },
-              "The server's reply is larger than 64 MiB"},
+              FailureKind::TooLarge},
         Fault{"reply of 100 MiB without a length",
               {},
               [](const RecordedRequest&, PeerConnection& c) {
@@ -262,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                   for (int i = 0; i < 100; ++i)
                       c.Send(block);
               },
-              "The server's reply is larger than 64 MiB"}),
+              FailureKind::TooLarge}),
     [](const ::testing::TestParamInfo<Fault>& row) {
         std::string name;
         for (char ch : std::string(row.param.name))
@@ -369,8 +366,7 @@ TEST(Faults, AnUnreadableReplyOfAnySizeIsNamedInAFewWords)
          "The reply is not valid JSON: syntax error at line 2, column 2: the reply "
          "ends inside a value or holds none"},
         {"number beyond a double", "[1" + std::string(1 << 20, '0') + "]",
-         "The reply is not valid JSON: number overflow parsing '\u2026" + QString(99, u'0') +
-             "' at line 1, column 1048578"},
+         "The reply is not valid JSON: syntax error at line 1, column 2: a number beyond the range of a double"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,6 +374,7 @@ TEST(Faults, AnUnreadableReplyOfAnySizeIsNamedInAFewWords)
             ParseReplyJson(QString::fromStdString(c.reply));
             ADD_FAILURE() << "an unreadable reply was accepted";
         } catch (const ExchangeError& e) {
+            EXPECT_EQ(e.Kind(), FailureKind::NotJson);
             EXPECT_EQ(e.Message(), c.message);
             EXPECT_FALSE(JsonDocument::accept(c.reply));
         }
@@ -399,7 +396,7 @@ TEST(Faults, DeeplyNestedRepliesAreReadWithoutRecursion)
         ParseReplyJson(QString::fromStdString(Repeat("{\"a\":", depth)));
         ADD_FAILURE() << "an unterminated document was accepted";
     } catch (const ExchangeError& e) {
-        EXPECT_TRUE(e.Message().contains(QLatin1String("column"))) << e.Message().toStdString();
+        EXPECT_EQ(e.Kind(), FailureKind::NotJson);
     }
 }
 

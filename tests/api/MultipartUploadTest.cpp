@@ -305,6 +305,7 @@ TEST_F(UploadTest, AWriterOpeningTheFileWhileItIsSentFailsTheBody)
                 });
                 ADD_FAILURE() << "the whole body was read";
             } catch (const ExchangeError& e) {
+                EXPECT_EQ(e.Kind(), FailureKind::File);
                 EXPECT_EQ(e.Message(), ChangedMessage(path, "it was opened for writing"));
             }
         }
@@ -347,6 +348,7 @@ TEST_F(UploadTest, WithoutALeaseAChangeWhileTheFileIsSentFailsTheBody)
                         [&] { c.change(Native(path)); });
                 ADD_FAILURE() << "the whole body was read";
             } catch (const ExchangeError& e) {
+                EXPECT_EQ(e.Kind(), FailureKind::File);
                 EXPECT_EQ(e.Message(), ChangedMessage(path, c.how));
             }
         });
@@ -366,6 +368,7 @@ TEST_F(UploadTest, AFileOpenForWritingIsNotSent)
                          path, types);
             ADD_FAILURE() << "the upload succeeded";
         } catch (const ExchangeError& e) {
+            EXPECT_EQ(e.Kind(), FailureKind::File);
             EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file \"%1\". It is open for writing, in this or another "
                                                   "program, so it could change while it is sent")
                                        .arg(path));
@@ -409,6 +412,7 @@ TEST_F(UploadTest, AFileThatShrinksBeforeARepeatedPostFailsTheExchange)
                      types);
         ADD_FAILURE() << "the upload succeeded";
     } catch (const ExchangeError& e) {
+        EXPECT_EQ(e.Kind(), FailureKind::File);
         EXPECT_EQ(e.Message(), "The file \"" + path +
                                    "\" changed while it was being sent (it became shorter); the upload was stopped");
     }

@@ -2,6 +2,7 @@
 // the status line, trimming.
 #include "api/AccessToken.h"
 #include "api/ExchangeError.h"
+#include "api/JsonCheck.h"
 #include "api/JsonText.h"
 #include "api/ReplyJson.h"
 #include "api/RequestUrl.h"
@@ -164,8 +165,66 @@ TEST(TrimBlanks, RemovesOnlyCharactersUpToTheBlankAtTheEnds)
     EXPECT_FALSE(IsBlank(QStringLiteral(" a ")));
 }
 
+// The one rule of the reply reader, the log pane and the JSON window.
+TEST(JsonRule, OneValueWithinTheRangeOfADoubleAndNothingElse)
+{
+    const std::string deep(100000, '[');
+    const std::string deepClosed = deep + std::string(100000, ']');
+    const struct {
+        std::string text;
+        bool json;
+    } cases[] = {
+        {R"({"errcode":0,"errmsg":"ok"})", true},
+        {" \r\n[1, -2.5e+3, true, false, null, \"\\u5F20\\n\", {}, []] \n", true},
+        {R"("just a string")", true},
+        {"0", true},
+        {"", false},
+        {"   ", false},
+        {R"({"a":1,})", false},
+        {R"({"a" 1})", false},
+        {R"({1:2})", false},
+        {"[1 2]", false},
+        {"01", false},
+        {"1.", false},
+        {"-", false},
+        {"tru", false},
+        {"\"tab\there\"", false},
+        {R"("\x")", false},
+        {R"("\u12G4")", false},
+        {R"({"a":1}{"b":2})", false},
+        {R"({"a":1} x)", false},
+        {"<html><body>502 Bad Gateway</body></html>", false},
+        {"\xEF\xBF\xBD{\"a\":1}", false},
+        {"[1,2]]", false},
+        {"\xEF\xBB\xBF{\"a\":1}", true},
+        {"{\"a\":1}\xEF\xBB\xBF", false},
+        {"1e308", true},
+        {"-1.7976931348623157e308", true},
+        {"1.7976931348623159e308", false},
+        {"1e309", false},
+        {"[-2e309]", false},
+        {"0.001e311", true},
+        {"0.01e311", false},
+        {"1" + std::string(308, '0'), true},
+        {"1" + std::string(309, '0'), false},
+        {"1e-400", true},
+        {"0.000e99999999999", true},
+        {"1e99999999999", false},
+        {deepClosed, true},
+        {deep, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        EXPECT_EQ(IsJsonText(QString::fromStdString(c.text)), c.json);
+        // The library reads exactly what the rule lets through.
+        EXPECT_EQ(JsonDocument::accept(c.text), c.json);
+    }
+}
+
 TEST(ReplyJson, ReadsWholeRepliesAndNamesTheFault)
 {
+    // On top of the rule: a reply that must be read and is empty holds no fields.
+    EXPECT_FALSE(IsJsonText(QString()));
     EXPECT_TRUE(ParseReplyJson(QString())->is_object());
     EXPECT_TRUE(ParseReplyJson(QString())->empty());
     EXPECT_EQ(TokenFromReply(*ParseReplyJson(QStringLiteral(R"({"access_token":"abc"})"))), "abc");
@@ -173,8 +232,6 @@ TEST(ReplyJson, ReadsWholeRepliesAndNamesTheFault)
     for (const char* noToken : {R"({"access_token":null})", R"({"errcode":40001})", R"([1])", R"("x")"})
         EXPECT_EQ(TokenFromReply(*ParseReplyJson(QString::fromUtf8(noToken))), "") << noToken;
 
-    // Numbers beyond the range of a double are refused by the library with an error of another kind, which carries
-    // no place of its own.
     const QString overflow = QStringLiteral("{\"errcode\":0,\n\"expires_in\":-2e309}");
     for (const QString& bad :
          {QStringLiteral("<html>"), QStringLiteral("{\"a\":1}\n junk"), QStringLiteral("   "),
@@ -183,15 +240,8 @@ TEST(ReplyJson, ReadsWholeRepliesAndNamesTheFault)
             ParseReplyJson(bad);
             ADD_FAILURE() << "accepted " << bad.toStdString();
         } catch (const ExchangeError& e) {
-            EXPECT_TRUE(e.Message().contains(QLatin1String("line "))) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().contains(QLatin1String("column "))) << e.Message().toStdString();
+            EXPECT_EQ(e.Kind(), FailureKind::NotJson);
         }
-    }
-    try {
-        ParseReplyJson(overflow);
-    } catch (const ExchangeError& e) {
-        EXPECT_EQ(e.Message().toStdString(),
-                  "The reply is not valid JSON: number overflow parsing '-2e309' at line 2, column 19");
     }
 }
 

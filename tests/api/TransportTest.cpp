@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -18,13 +19,18 @@ constexpr const char* kSecretQuery = "?access_token=S3CR3T-T0KEN&appsecret=S3CR3
 
 std::string Url(const TlsPeer& peer, const std::string& path = "/x") { return peer.BaseUrl() + path + kSecretQuery; }
 
-QString FailureOf(const std::function<void()>& exchange)
+struct Failure {
+    std::optional<FailureKind> kind;  // none: the exchange succeeded
+    QString message;
+};
+
+Failure FailureOf(const std::function<void()>& exchange)
 {
     try {
         exchange();
     } catch (const ExchangeError& e) {
         EXPECT_FALSE(e.Message().contains(QLatin1String("S3CR3T"))) << e.Message().toStdString();
-        return e.Message();
+        return {e.Kind(), e.Message()};
     }
     ADD_FAILURE() << "the exchange succeeded";
     return {};
@@ -119,8 +125,12 @@ TEST(Transport, RepliesEndAsTheirStatusAndFramingSay)
         const QString url = QString::fromStdString(Url(peer));
         if (c.body)
             EXPECT_EQ(HttpGetText(endpoint, url, QString()), QString::fromUtf8(c.body));
-        else
-            EXPECT_EQ(FailureOf([&] { HttpGetText(endpoint, url, QString()); }), QString::fromUtf8(c.failure));
+        else {
+            // The failure of a status is the status line itself, as the server sent it.
+            const Failure failure = FailureOf([&] { HttpGetText(endpoint, url, QString()); });
+            EXPECT_EQ(failure.kind, FailureKind::Status);
+            EXPECT_EQ(failure.message, QString::fromUtf8(c.failure));
+        }
     }
 }
 
@@ -198,8 +208,8 @@ TEST(Transport, FourteenRedirectsAreFollowedAndTheFifteenthFails)
 
     peer.ClearRequests();
     hops = 15;
-    const QString failure = FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()); });
-    EXPECT_TRUE(failure.contains(QLatin1String("too many redirects"))) << failure.toStdString();
+    EXPECT_EQ(FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()); }).kind,
+              FailureKind::Redirect);
     EXPECT_EQ(peer.RequestCount(), 15u);  // the 15th redirect is not followed
 }
 
@@ -207,9 +217,8 @@ TEST(Transport, ARedirectAwayFromHttpsIsRefusedBeforeConnecting)
 {
     TlsPeer peer;
     peer.Reply(TlsPeer::HttpReply(302, "Found", "", {{"Location", "http://127.0.0.1:1/steal?token=S3CR3T"}}));
-    const QString failure =
-        FailureOf([&] { HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), "{}"); });
-    EXPECT_TRUE(failure.contains(QLatin1String("not HTTPS"))) << failure.toStdString();
+    EXPECT_EQ(FailureOf([&] { HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), "{}"); }).kind,
+              FailureKind::Redirect);
     EXPECT_EQ(peer.RequestCount(), 1u);
 }
 
@@ -219,9 +228,9 @@ TEST(Transport, ARequestIsNeverSentTwice)
     // The connection dies after the request arrived and before any reply byte: libcurl resends such a request on a
     // reused connection. Here it must fail once, and the peer must have seen it once.
     peer.Handle([](const RecordedRequest&, PeerConnection& c) { c.Close(); });
-    const QString failure =
-        FailureOf([&] { HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), R"({"msg":"once"})"); });
-    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_TRUE(FailureOf([&] {
+                    HttpPostJson(PeerEndpoint(peer), QString::fromStdString(Url(peer)), R"({"msg":"once"})");
+                }).kind);
     EXPECT_EQ(peer.RequestCount(), 1u);
 
     // Two redirects to the same host: each hop is one request on its own connection.
@@ -255,13 +264,13 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TlsPeer peer(c.options);
-        const QString failure =
+        const Failure failure =
             FailureOf([&] { HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()); });
-        EXPECT_TRUE(failure.startsWith(QLatin1String("The secure connection to the server failed")))
-            << failure.toStdString();
+        EXPECT_EQ(failure.kind, FailureKind::Tls) << failure.message.toStdString();
         // A server with only suites outside the accepted ones is named as such, not by OpenSSL's bare alert.
-        EXPECT_EQ(failure.contains(QLatin1String("the server offers no forward-secret AEAD cipher suite")), c.noSuite)
-            << failure.toStdString();
+        EXPECT_EQ(failure.message.contains(QLatin1String("the server offers no forward-secret AEAD cipher suite")),
+                  c.noSuite)
+            << failure.message.toStdString();
         EXPECT_EQ(peer.RequestCount(), 0u);
     }
 }
@@ -291,7 +300,9 @@ TEST(Transport, TheHostIsCheckedAgainstTheSubjectAltNameOnly)
             EXPECT_EQ(HttpGetText(endpoint, url, QString()), "{}");
             continue;
         }
-        EXPECT_EQ(FailureOf([&] { HttpGetText(endpoint, url, QString()); }),
+        const Failure failure = FailureOf([&] { HttpGetText(endpoint, url, QString()); });
+        EXPECT_EQ(failure.kind, FailureKind::Tls);
+        EXPECT_EQ(failure.message,
                   QStringLiteral("The secure connection to the server failed (its certificate does not name %1 in its "
                                  "subjectAltName)")
                       .arg(c.refusedFor));
@@ -318,9 +329,10 @@ TEST(Transport, ARefusedConnectionFailsAtOnce)
     }
     Endpoint endpoint;
     endpoint.baseUrl = "https://127.0.0.1:" + std::to_string(closedPort);
-    const QString failure =
-        FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(endpoint.baseUrl + "/x" + kSecretQuery), {}); });
-    EXPECT_TRUE(failure.startsWith(QLatin1String("Could not connect to the server"))) << failure.toStdString();
+    EXPECT_EQ(FailureOf([&] {
+                  HttpGetText(endpoint, QString::fromStdString(endpoint.baseUrl + "/x" + kSecretQuery), {});
+              }).kind,
+              FailureKind::Connection);
 }
 
 TEST(Transport, AStalledServerFailsWithinTheStallBound)
@@ -332,9 +344,9 @@ TEST(Transport, AStalledServerFailsWithinTheStallBound)
     });
     const Endpoint endpoint = PeerEndpoint(peer);
     const auto start = std::chrono::steady_clock::now();
-    const QString failure = FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()); });
+    const Failure failure = FailureOf([&] { HttpGetText(endpoint, QString::fromStdString(Url(peer)), QString()); });
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(failure.startsWith(QLatin1String("The server stopped answering"))) << failure.toStdString();
+    EXPECT_EQ(failure.kind, FailureKind::Timeout) << failure.message.toStdString();
     // libcurl's speed check averages over a few seconds, so it fires somewhat after the bound.
     EXPECT_LT(elapsed, std::chrono::seconds(endpoint.stallTimeoutSeconds + 10));
 }

@@ -58,45 +58,6 @@ protected:
     JsonWindows windows{&log};
 };
 
-TEST(JsonText, IsJsonAcceptsOneValueAndNothingElse)
-{
-    const std::string deep(100000, '[');
-    const std::string deepClosed = deep + std::string(100000, ']');
-    const struct {
-        std::string text;
-        bool json;
-    } cases[] = {
-        {R"({"errcode":0,"errmsg":"ok"})", true},
-        {" \r\n[1, -2.5e+3, true, false, null, \"\\u5F20\\n\", {}, []] \n", true},
-        {R"("just a string")", true},
-        {"0", true},
-        {"", false},
-        {"   ", false},
-        {R"({"a":1,})", false},
-        {R"({"a" 1})", false},
-        {R"({1:2})", false},
-        {"[1 2]", false},
-        {"01", false},
-        {"1.", false},
-        {"-", false},
-        {"tru", false},
-        {"\"tab\there\"", false},
-        {R"("\x")", false},
-        {R"("\u12G4")", false},
-        {R"({"a":1}{"b":2})", false},
-        {R"({"a":1} x)", false},
-        {"<html><body>502 Bad Gateway</body></html>", false},
-        {"\xEF\xBF\xBD{\"a\":1}", false},
-        {"[1,2]]", false},
-        {deepClosed, true},
-        {deep, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 60));
-        EXPECT_EQ(JsonTreeModel::IsJson(QString::fromStdString(c.text)), c.json);
-    }
-}
-
 TEST_F(JsonWindowTest, ShowsKeysInTheirOrderValuesAndLengthsAndCopiesCompactJson)
 {
     log.AppendEntry(QStringLiteral("获取部门列表：\r\n"),
@@ -204,6 +165,31 @@ TEST_F(JsonWindowTest, TheContextMenuOffersTheTreeOnlyForAJsonReply)
     EXPECT_TRUE(opened->isVisible());
     EXPECT_EQ(Show(*opened->Model(), opened->Model()->index(0, 0)), QStringLiteral("reply=object of 1 member(s)"));
     EXPECT_EQ(windows.Open(0), nullptr);
+}
+
+// The pane offers the tree for what the reply reader reads, by the same rule: an empty body holds no value, a
+// number beyond a double is refused, and a byte-order mark before the value is passed over.
+TEST_F(JsonWindowTest, ThePaneAndTheWindowFollowTheReadersRule)
+{
+    const struct {
+        QString body;
+        const char* root;  // the root row of the window; null: no window
+    } cases[] = {
+        {QString(), nullptr},
+        {QStringLiteral("[1e400]"), nullptr},
+        {QStringLiteral("\uFEFF {\"a\":1}"), "reply=object of 1 member(s)"},
+    };
+    for (int entry = 0; entry < int(std::size(cases)); ++entry) {
+        const auto& c = cases[entry];
+        SCOPED_TRACE(c.body.toStdString());
+        log.AppendEntry(QStringLiteral("获取部门列表：\r\n"), c.body);
+        EXPECT_EQ(log.EntryIsJson(entry), c.root != nullptr);
+        const std::unique_ptr<JsonWindow> window = Open(entry);
+        ASSERT_EQ(window != nullptr, c.root != nullptr);
+        if (window) {
+            EXPECT_EQ(Show(*window->Model(), window->Model()->index(0, 0)), QString::fromUtf8(c.root));
+        }
+    }
 }
 
 // A string is shown in quotes, so that "0" and 0 differ; a key of megabytes is cut for its cell like a value, and

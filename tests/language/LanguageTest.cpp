@@ -5,6 +5,7 @@
 #include "app/LogFindBar.h"
 #include "app/LogView.h"
 #include "gui/WindowFixture.h"
+#include "language/RunLanguage.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -32,11 +33,6 @@ static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace {
 
 using namespace std::chrono_literals;
-
-bool Chinese() { return qEnvironmentVariable("LANG").startsWith(QLatin1String("zh")); }
-
-// The text expected in this run's locale.
-QString Expected(const char* english, const char* chinese) { return QString::fromUtf8(Chinese() ? chinese : english); }
 
 QStringList MenuTexts(QMenu& menu)
 {
