@@ -96,7 +96,7 @@ void TForm1::RunRequest(const OperationRequest& request)
     if (request.shape == OperationRequest::Shape::PostFile) {
         // The upload shows its own failures, in the plain box and unchanged.
         try {
-            reply = Exchange(endpoint, request);
+            reply = Exchange(endpoint, request, record.get());
             QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? ui_->Edit_icon2 : ui_->edmedia_id;
             target->setText(MediaIdOf(*JsonDoc));
         } catch (const ExchangeError& e) {
@@ -104,7 +104,7 @@ void TForm1::RunRequest(const OperationRequest& request)
             return;
         }
     } else {
-        reply = Exchange(endpoint, request);
+        reply = Exchange(endpoint, request, record.get());
     }
     record->took = recorder->Took();
     record->statusLine = recorder->StatusLine();
@@ -114,7 +114,7 @@ void TForm1::RunRequest(const OperationRequest& request)
         TokenHolder.Drop();
 }
 
-QString TForm1::Exchange(const Endpoint& endpoint, const OperationRequest& request)
+QString TForm1::Exchange(const Endpoint& endpoint, const OperationRequest& request, const RequestRecord* sent)
 {
     RequestUrl = ApiUrl(request.pathTemplate, request.values);
     QString reply;
@@ -124,7 +124,7 @@ QString TForm1::Exchange(const Endpoint& endpoint, const OperationRequest& reque
         break;
     case OperationRequest::Shape::PostJson:
         JsonDoc = request.body;
-        reply = HttpPostJson(endpoint, RequestUrl, WriteCompactJson(*JsonDoc));
+        reply = HttpPostJson(endpoint, RequestUrl, sent ? sent->body : WriteCompactJson(*JsonDoc));
         break;
     case OperationRequest::Shape::PostFile:
         reply = HttpPostFile(endpoint, RequestUrl, request.fieldName, request.filePath);

@@ -92,8 +92,9 @@ private:
     // record of what was sent.
     void RunRequest(const OperationRequest& request);
     // The one exchange of a request through `endpoint`, the token request's included: the URL into RequestUrl, a
-    // JSON body into JsonDoc, the transport, and a reply the request reads parsed into JsonDoc. Returns the reply.
-    QString Exchange(const Endpoint& endpoint, const OperationRequest& request);
+    // JSON body into JsonDoc, the transport, and a reply the request reads parsed into JsonDoc. Returns the reply. A
+    // JSON body goes out as `sent` holds it when the log keeps a record of it, so it is written once.
+    QString Exchange(const Endpoint& endpoint, const OperationRequest& request, const RequestRecord* sent = nullptr);
 
     std::optional<OperationRequest> ListDepartments(const QString& token);
     std::optional<OperationRequest> ListDepartmentUsers(const QString& token);
