@@ -14,6 +14,7 @@
 #include <string_view>
 
 struct RequestRecord {
+    QString caption;         // the name of the operation that sent it
     QString method;          // "GET" or "POST"
     QString baseUrl;         // ApiBaseUrl of the endpoint it went to
     QString url;             // the URL as sent, with the access token taken out

@@ -1,5 +1,6 @@
 // The frame every operation runs in: the guard that lets one run at a time and shows what escapes it, the token
-// step, the runner that sends a request value, and the log entry.
+// step, the runner that sends a request value, the one exchange that writes RequestUrl and JsonDoc, and the log
+// entry.
 #include "app/TForm1.h"
 
 #include "api/AccessToken.h"
@@ -30,7 +31,7 @@ QString FailureBoxText(QString message)
 
 }  // namespace
 
-void TForm1::RunOperation(const std::function<void()>& operation)
+void TForm1::RunOperation(const Operation& operation)
 {
     // One operation at a time, whoever asks: a click, a key, an accessibility action, a timer. The flag spans the
     // whole operation, since its exchanges and its boxes each run an event loop in which another request could come.
@@ -47,7 +48,11 @@ void TForm1::RunOperation(const std::function<void()>& operation)
             changeRequested_.clear();
         });
         try {
-            operation();
+            // The token step comes first, before the operation reads a box of its own or opens its dialog.
+            if (EnsureAccessToken()) {
+                if (const std::optional<OperationRequest> request = (this->*operation.read)(AccessToken))
+                    RunRequest(*request);
+            }
         } catch (const ExchangeAbandoned&) {
             // The window is closing: nothing more is shown.
         } catch (const ExchangeCancelled& e) {
@@ -77,10 +82,9 @@ void TForm1::RunRequest(const OperationRequest& request)
                                       "was obtained; nothing was sent. Press the button again."));
         return;
     }
-    progress_->SetCaption(request.Caption());
+    progress_->SetCaption(request.caption);
     if (request.shape != OperationRequest::Shape::Get)
-        changeRequested_ = request.Caption();
-    RequestUrl = ApiUrl(request.pathTemplate, request.values);
+        changeRequested_ = request.caption;
     // The log keeps what was sent beside the entry; the exchange goes through a monitor that times it.
     auto record = std::make_shared<RequestRecord>(
         RecordOf(request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
@@ -89,34 +93,47 @@ void TForm1::RunRequest(const OperationRequest& request)
     endpoint.monitor = recorder;
     record->sentAt = QDateTime::currentDateTime();
     QString reply;
-    switch (request.shape) {
-    case OperationRequest::Shape::Get:
-        reply = HttpGetText(endpoint, RequestUrl, request.contentType);
-        break;
-    case OperationRequest::Shape::PostJson:
-        JsonDoc = request.body;
-        reply = HttpPostJson(endpoint, RequestUrl, record->body);
-        break;
-    case OperationRequest::Shape::PostFile:
-        // The upload shows its own failures, in the plain box and unchanged. A reply of white space only holds no
-        // JSON value: the reader fails it like any other text that is not JSON.
+    if (request.shape == OperationRequest::Shape::PostFile) {
+        // The upload shows its own failures, in the plain box and unchanged.
         try {
-            reply = HttpPostFile(endpoint, RequestUrl, request.fieldName, request.filePath);
-            JsonDoc = ParseReplyJson(reply);
+            reply = Exchange(endpoint, request, record.get());
             QLineEdit* target = request.mediaIdTarget == MediaIdTarget::ChatIcon ? ui_->Edit_icon2 : ui_->edmedia_id;
             target->setText(MediaIdOf(*JsonDoc));
         } catch (const ExchangeError& e) {
             dialogs_.ShowMessage(this, e.Message());
             return;
         }
-        break;
+    } else {
+        reply = Exchange(endpoint, request, record.get());
     }
     record->took = recorder->Took();
     record->statusLine = recorder->StatusLine();
-    AppendLogEntry(request.logHeader, reply, std::move(record));
+    AppendLogEntry(request.LogHeader(), reply, std::move(record));
     // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
     if (IsTokenRefusal(reply))
         TokenHolder.Drop();
+}
+
+QString TForm1::Exchange(const Endpoint& endpoint, const OperationRequest& request, const RequestRecord* sent)
+{
+    RequestUrl = ApiUrl(request.pathTemplate, request.values);
+    QString reply;
+    switch (request.shape) {
+    case OperationRequest::Shape::Get:
+        reply = HttpGetText(endpoint, RequestUrl, request.contentType);
+        break;
+    case OperationRequest::Shape::PostJson:
+        JsonDoc = request.body;
+        reply = HttpPostJson(endpoint, RequestUrl, sent ? sent->body : WriteCompactJson(*JsonDoc));
+        break;
+    case OperationRequest::Shape::PostFile:
+        reply = HttpPostFile(endpoint, RequestUrl, request.fieldName, request.filePath);
+        break;
+    }
+    // A reply of white space only holds no JSON value: the reader fails it like any other text that is not JSON.
+    if (request.parsesReply)
+        JsonDoc = ParseReplyJson(reply);
+    return reply;
 }
 
 QString TForm1::ApiUrl(std::string_view pathTemplate, const QStringList& values) const
@@ -138,9 +155,7 @@ TokenReply TForm1::GetAccessToken(const AppKeys& keys)
         ui_->edit_AppSecret->setFocus();
         return {};
     }
-    RequestUrl = ApiUrl("/gettoken?appkey=%s&appsecret=%s", {keys.appKey, keys.appSecret});
-    const QString reply = HttpGetText(endpoint_, RequestUrl, QString());
-    JsonDoc = ParseReplyJson(reply);
+    Exchange(endpoint_, TokenRequest(keys));
     return ReadTokenReply(*JsonDoc, {keys.appKey, keys.appSecret});
 }
 

@@ -1,5 +1,5 @@
-// The eleven operations: the token step, their own checks or file dialog, then the request value from the controls,
-// handed to the runner.
+// What each button runs: the table from a button to its operation, and the operations, each reading its controls into
+// the request value that the runner sends once the token step has let it go on.
 #include "app/TForm1.h"
 
 #include "api/TextTrim.h"
@@ -13,23 +13,54 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 
-void TForm1::ListDepartments()
+std::span<const TForm1::Operation> TForm1::Operations()
 {
-    if (!EnsureAccessToken())
-        return;
-    RunRequest(DepartmentListRequest(AccessToken));
+    static const Operation operations[] = {
+        {&Ui::TForm1::Button4, &TForm1::ListDepartments},
+        {&Ui::TForm1::Button5, &TForm1::ListDepartmentUsers},
+        {&Ui::TForm1::Button3, &TForm1::CreateChat},
+        {&Ui::TForm1::Button10, &TForm1::UpdateChat},
+        {&Ui::TForm1::Button11, &TForm1::UploadMedia<MediaIdTarget::ChatIcon>},
+        {&Ui::TForm1::Button12, &TForm1::GetChat},
+        {&Ui::TForm1::Button7, &TForm1::SendTextMessage},
+        {&Ui::TForm1::Button8, &TForm1::SendImageMessage},
+        {&Ui::TForm1::Button9, &TForm1::UploadMedia<MediaIdTarget::ImageMessage>},
+        {&Ui::TForm1::Button6, &TForm1::ListClockInRecords},
+        {&Ui::TForm1::Button2, &TForm1::ListClockInResults},
+    };
+    return operations;
 }
 
-void TForm1::ListDepartmentUsers()
+void TForm1::Press(const QPushButton* button)
 {
-    if (!EnsureAccessToken())
-        return;
+    for (const Operation& operation : Operations()) {
+        if (ui_.get()->*operation.button == button)
+            RunOperation(operation);
+    }
+}
+
+void TForm1::Button2Click() { Press(ui_->Button2); }
+void TForm1::Button3Click() { Press(ui_->Button3); }
+void TForm1::Button4Click() { Press(ui_->Button4); }
+void TForm1::Button5Click() { Press(ui_->Button5); }
+void TForm1::Button6Click() { Press(ui_->Button6); }
+void TForm1::Button7Click() { Press(ui_->Button7); }
+void TForm1::Button8Click() { Press(ui_->Button8); }
+void TForm1::Button9Click() { Press(ui_->Button9); }
+void TForm1::Button10Click() { Press(ui_->Button10); }
+void TForm1::Button11Click() { Press(ui_->Button11); }
+void TForm1::Button12Click() { Press(ui_->Button12); }
+
+std::optional<OperationRequest> TForm1::ListDepartments(const QString& token) { return DepartmentListRequest(token); }
+
+std::optional<OperationRequest> TForm1::ListDepartmentUsers(const QString& token)
+{
     if (IsBlank(ui_->eddepartment_id->text())) {
         dialogs_.ShowMessage(this, QStringLiteral("department_id为空！"));
         ui_->eddepartment_id->setFocus();
-        return;
+        return std::nullopt;
     }
-    RunRequest(DepartmentUsersRequest(AccessToken, ui_->eddepartment_id->text()));
+    return DepartmentUsersRequest(token, ui_->eddepartment_id->text());
 }
 
 ChatSettings TForm1::ReadChatSettings(ChatPage page) const
@@ -51,72 +82,57 @@ ChatSettings TForm1::ReadChatSettings(ChatPage page) const
     };
 }
 
-void TForm1::CreateChat()
+std::optional<OperationRequest> TForm1::CreateChat(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
-    RunRequest(CreateChatRequest(AccessToken, {.name = ui_->Edit_name->text(),
-                                               .owner = ui_->Edit_owner->text(),
-                                               .members = ui_->Edit_useridlist->text(),
-                                               .settings = ReadChatSettings(ChatPage::Create)}));
+    return CreateChatRequest(token, {.name = ui_->Edit_name->text(),
+                                     .owner = ui_->Edit_owner->text(),
+                                     .members = ui_->Edit_useridlist->text(),
+                                     .settings = ReadChatSettings(ChatPage::Create)});
 }
 
-void TForm1::UpdateChat()
+std::optional<OperationRequest> TForm1::UpdateChat(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
-    RunRequest(UpdateChatRequest(AccessToken, {.chatId = ui_->Edit_chatid2->text(),
-                                               .name = ui_->Edit_name2->text(),
-                                               .owner = ui_->Edit_owner2->text(),
-                                               .addedMembers = ui_->Edit_add_useridlist2->text(),
-                                               .removedMembers = ui_->Edit_del_useridlist2->text(),
-                                               .icon = ui_->Edit_icon2->text(),
-                                               .settings = ReadChatSettings(ChatPage::Update)}));
+    return UpdateChatRequest(token, {.chatId = ui_->Edit_chatid2->text(),
+                                     .name = ui_->Edit_name2->text(),
+                                     .owner = ui_->Edit_owner2->text(),
+                                     .addedMembers = ui_->Edit_add_useridlist2->text(),
+                                     .removedMembers = ui_->Edit_del_useridlist2->text(),
+                                     .icon = ui_->Edit_icon2->text(),
+                                     .settings = ReadChatSettings(ChatPage::Update)});
 }
 
-void TForm1::GetChat()
+std::optional<OperationRequest> TForm1::GetChat(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
-    RunRequest(GetChatRequest(AccessToken, ui_->Edit_chatid3->text()));
+    return GetChatRequest(token, ui_->Edit_chatid3->text());
 }
 
-void TForm1::SendTextMessage()
+std::optional<OperationRequest> TForm1::SendTextMessage(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
-    RunRequest(TextMessageRequest(AccessToken, ui_->edchatid->text(), ui_->edmsg->text()));
+    return TextMessageRequest(token, ui_->edchatid->text(), ui_->edmsg->text());
 }
 
-void TForm1::SendImageMessage()
+std::optional<OperationRequest> TForm1::SendImageMessage(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
-    RunRequest(ImageMessageRequest(AccessToken, ui_->edchatid2->text(), ui_->edmedia_id->text()));
+    return ImageMessageRequest(token, ui_->edchatid2->text(), ui_->edmedia_id->text());
 }
 
-void TForm1::UploadMedia(MediaIdTarget target)
+template <MediaIdTarget target>
+std::optional<OperationRequest> TForm1::UploadMedia(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
     const QString filePath = dialogs_.ChooseFile(this);
     if (filePath.isEmpty())
-        return;
-    RunRequest(MediaUploadRequest(AccessToken, filePath, target));
+        return std::nullopt;
+    return MediaUploadRequest(token, filePath, target);
 }
 
-void TForm1::ListClockInRecords()
+std::optional<OperationRequest> TForm1::ListClockInRecords(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
-    RunRequest(ClockInRecordsRequest(AccessToken, {ui_->DateTimePicker_Begin->dateTime(),
-                                                   ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()}));
+    return ClockInRecordsRequest(
+        token, {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()});
 }
 
-void TForm1::ListClockInResults()
+std::optional<OperationRequest> TForm1::ListClockInResults(const QString& token)
 {
-    if (!EnsureAccessToken())
-        return;
-    RunRequest(ClockInResultsRequest(AccessToken, {ui_->DateTimePicker_Begin->dateTime(),
-                                                   ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()}));
+    return ClockInResultsRequest(
+        token, {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()});
 }

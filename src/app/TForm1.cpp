@@ -241,20 +241,13 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
 
-    const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
-        {ui_->Button2, &TForm1::Button2Click},   {ui_->Button3, &TForm1::Button3Click},
-        {ui_->Button4, &TForm1::Button4Click},   {ui_->Button5, &TForm1::Button5Click},
-        {ui_->Button6, &TForm1::Button6Click},   {ui_->Button7, &TForm1::Button7Click},
-        {ui_->Button8, &TForm1::Button8Click},   {ui_->Button9, &TForm1::Button9Click},
-        {ui_->Button10, &TForm1::Button10Click}, {ui_->Button11, &TForm1::Button11Click},
-        {ui_->Button12, &TForm1::Button12Click},
-    };
-    for (const auto& [button, click] : buttons) {
+    for (const Operation& operation : Operations()) {
+        QPushButton* button = ui_.get()->*operation.button;
         operationButtons_.push_back(button);
-        connect(button, &QPushButton::clicked, this, [this, pressed = button, run = click] {
+        connect(button, &QPushButton::clicked, this, [this, button, &operation] {
             // A press that began while an operation ran does nothing, however late its click comes.
-            if (!pressedDuringOperation_.remove(pressed))
-                (this->*run)();
+            if (!pressedDuringOperation_.remove(button))
+                RunOperation(operation);
         });
         // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space.
         button->setAutoDefault(true);
@@ -339,49 +332,4 @@ void TForm1::FormCreate()
         std::chrono::duration_cast<std::chrono::milliseconds>(endpoint_.clock().time_since_epoch()).count());
     ui_->DateTimePicker_Begin->setDateTime(now.addDays(-1));
     ui_->DateTimePicker_End->setDateTime(now);
-}
-
-void TForm1::Button4Click()
-{
-    RunOperation([this] { ListDepartments(); });
-}
-void TForm1::Button5Click()
-{
-    RunOperation([this] { ListDepartmentUsers(); });
-}
-void TForm1::Button3Click()
-{
-    RunOperation([this] { CreateChat(); });
-}
-void TForm1::Button10Click()
-{
-    RunOperation([this] { UpdateChat(); });
-}
-void TForm1::Button11Click()
-{
-    RunOperation([this] { UploadMedia(MediaIdTarget::ChatIcon); });
-}
-void TForm1::Button12Click()
-{
-    RunOperation([this] { GetChat(); });
-}
-void TForm1::Button7Click()
-{
-    RunOperation([this] { SendTextMessage(); });
-}
-void TForm1::Button8Click()
-{
-    RunOperation([this] { SendImageMessage(); });
-}
-void TForm1::Button9Click()
-{
-    RunOperation([this] { UploadMedia(MediaIdTarget::ImageMessage); });
-}
-void TForm1::Button6Click()
-{
-    RunOperation([this] { ListClockInRecords(); });
-}
-void TForm1::Button2Click()
-{
-    RunOperation([this] { ListClockInResults(); });
 }

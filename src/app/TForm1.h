@@ -11,8 +11,9 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +26,9 @@ namespace Ui {
 class TForm1;
 }
 
-// The main window. Every control is a field of the form, ui_, under its own name. Each operation is a method that
-// reads its controls into a request value (src/operations) and hands it to the one runner, RunRequest.
+// The main window. Every control is a field of the form, ui_, under its own name. A table maps each button to its
+// operation, a method that reads the controls into a request value (src/operations); the runner does the token step
+// before it and sends what it returns.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -43,6 +45,7 @@ public:
 
     void FormCreate();
 
+    // Each runs its button's operation from the table, as the button's click does.
     void Button2Click();
     void Button3Click();
     void Button4Click();
@@ -70,22 +73,41 @@ protected:
 private:
     enum class ChatPage { Create, Update };
 
-    // Runs one operation unless one is already running; a failure that escapes it is shown in the failure box.
-    void RunOperation(const std::function<void()>& operation);
-    // The frame every operation ends in: the URL into RequestUrl, the body into JsonDoc, the exchange, an upload's
-    // media id, the log entry.
-    void RunRequest(const OperationRequest& request);
+    // An operation: reads its controls into the request to send, or stops with its own message or when the user
+    // cancels its file dialog; the token has been obtained before it runs.
+    using ReadRequest = std::optional<OperationRequest> (TForm1::*)(const QString& token);
+    struct Operation {
+        QPushButton* Ui::TForm1::*button;
+        ReadRequest read;
+    };
+    // Every button that runs an operation, with the operation.
+    static std::span<const Operation> Operations();
 
-    void ListDepartments();
-    void ListDepartmentUsers();
-    void CreateChat();
-    void UpdateChat();
-    void GetChat();
-    void SendTextMessage();
-    void SendImageMessage();
-    void UploadMedia(MediaIdTarget target);
-    void ListClockInRecords();
-    void ListClockInResults();
+    // Runs the operation of `button`, as its click does.
+    void Press(const QPushButton* button);
+    // Runs one operation unless one is already running: the token step, the operation, its request. A failure that
+    // escapes them is shown in the failure box.
+    void RunOperation(const Operation& operation);
+    // The frame every request ends in: the token check, the exchange, an upload's media id, the log entry with the
+    // record of what was sent.
+    void RunRequest(const OperationRequest& request);
+    // The one exchange of a request through `endpoint`, the token request's included: the URL into RequestUrl, a
+    // JSON body into JsonDoc, the transport, and a reply the request reads parsed into JsonDoc. Returns the reply. A
+    // JSON body goes out as `sent` holds it when the log keeps a record of it, so it is written once.
+    QString Exchange(const Endpoint& endpoint, const OperationRequest& request, const RequestRecord* sent = nullptr);
+
+    std::optional<OperationRequest> ListDepartments(const QString& token);
+    std::optional<OperationRequest> ListDepartmentUsers(const QString& token);
+    std::optional<OperationRequest> CreateChat(const QString& token);
+    std::optional<OperationRequest> UpdateChat(const QString& token);
+    std::optional<OperationRequest> GetChat(const QString& token);
+    std::optional<OperationRequest> SendTextMessage(const QString& token);
+    std::optional<OperationRequest> SendImageMessage(const QString& token);
+    // The file dialog, then the upload whose media id goes to `target`.
+    template <MediaIdTarget target>
+    std::optional<OperationRequest> UploadMedia(const QString& token);
+    std::optional<OperationRequest> ListClockInRecords(const QString& token);
+    std::optional<OperationRequest> ListClockInResults(const QString& token);
 
     ChatSettings ReadChatSettings(ChatPage page) const;
     AppKeys TypedKeys() const;

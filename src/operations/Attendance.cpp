@@ -11,13 +11,13 @@ std::string TimeStamp(const QDateTime& time)
 }
 
 OperationRequest AttendancePost(std::string_view pathTemplate, const QString& token, std::shared_ptr<JsonDocument> body,
-                                const QString& logHeader)
+                                const QString& caption)
 {
     return {.shape = OperationRequest::Shape::PostJson,
             .pathTemplate = pathTemplate,
             .values = {token},
             .body = std::move(body),
-            .logHeader = logHeader};
+            .caption = caption};
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ OperationRequest ClockInRecordsRequest(const QString& token, const ClockInQuery&
     (*doc)["checkDateTo"] = TimeStamp(query.end);
     (*doc)["userIds"].push_back(JsonString(query.userId));
     return AttendancePost("/attendance/listRecord?access_token=%s", token, std::move(doc),
-                          QStringLiteral("获取打卡详情：\r\n"));
+                          QStringLiteral("获取打卡详情"));
 }
 
 OperationRequest ClockInResultsRequest(const QString& token, const ClockInQuery& query)
@@ -40,6 +40,5 @@ OperationRequest ClockInResultsRequest(const QString& token, const ClockInQuery&
     (*doc)["userIdList"].push_back(JsonString(query.userId));
     (*doc)["offset"] = std::int64_t(0);
     (*doc)["limit"] = std::int64_t(50);
-    return AttendancePost("/attendance/list?access_token=%s", token, std::move(doc),
-                          QStringLiteral("获取打卡结果：\r\n"));
+    return AttendancePost("/attendance/list?access_token=%s", token, std::move(doc), QStringLiteral("获取打卡结果"));
 }

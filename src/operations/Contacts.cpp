@@ -5,12 +5,12 @@ OperationRequest DepartmentListRequest(const QString& token)
 {
     return {.pathTemplate = "/department/list?access_token=%s",
             .values = {token},
-            .logHeader = QStringLiteral("获取部门列表：\r\n")};
+            .caption = QStringLiteral("获取部门列表")};
 }
 
 OperationRequest DepartmentUsersRequest(const QString& token, const QString& departmentId)
 {
     return {.pathTemplate = "/user/simplelist?access_token=%s&department_id=%s",
             .values = {token, departmentId},
-            .logHeader = QStringLiteral("获取部门用户：\r\n")};
+            .caption = QStringLiteral("获取部门用户")};
 }

@@ -33,7 +33,7 @@ OperationRequest CreateChatRequest(const QString& token, const NewChat& chat)
             .pathTemplate = "/chat/create?access_token=%s",
             .values = {token},
             .body = std::move(doc),
-            .logHeader = QStringLiteral("创建会话：\r\n")};
+            .caption = QStringLiteral("创建会话")};
 }
 
 OperationRequest UpdateChatRequest(const QString& token, const ChatChanges& changes)
@@ -54,7 +54,7 @@ OperationRequest UpdateChatRequest(const QString& token, const ChatChanges& chan
             .pathTemplate = "/chat/update?access_token=%s",
             .values = {token},
             .body = std::move(doc),
-            .logHeader = QStringLiteral("修改会话：\r\n")};
+            .caption = QStringLiteral("修改会话")};
 }
 
 OperationRequest GetChatRequest(const QString& token, const QString& chatId)
@@ -63,5 +63,5 @@ OperationRequest GetChatRequest(const QString& token, const QString& chatId)
     return {.pathTemplate = "/chat/get?access_token=%s&chatid=%s",
             .values = {token, chatId},
             .contentType = QStringLiteral("application/json"),
-            .logHeader = QStringLiteral("获取会话：\r\n")};
+            .caption = QStringLiteral("获取会话")};
 }

@@ -21,7 +21,7 @@ OperationRequest MediaUploadRequest(const QString& token, const QString& filePat
             .values = {token, QStringLiteral("image")},
             .fieldName = QStringLiteral("media"),
             .filePath = filePath,
-            .logHeader = target == MediaIdTarget::ChatIcon ? QStringLiteral("上传头像：\r\n")
-                                                           : QStringLiteral("上传媒体文件：\r\n"),
-            .mediaIdTarget = target};
+            .caption = target == MediaIdTarget::ChatIcon ? QStringLiteral("上传头像") : QStringLiteral("上传媒体文件"),
+            .mediaIdTarget = target,
+            .parsesReply = true};
 }

@@ -3,8 +3,8 @@
 
 #include "operations/OperationRequest.h"
 
-// The upload of one file as media of type "image"; the reply's media id goes to `target`, which also picks the log
-// header.
+// The upload of one file as media of type "image"; the reply's media id goes to `target`, which also picks the
+// caption.
 OperationRequest MediaUploadRequest(const QString& token, const QString& filePath, MediaIdTarget target);
 
 // The first top-level member named "media_id" in any ASCII case: a string as it is, a number as its decimal text.

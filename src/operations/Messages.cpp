@@ -5,7 +5,7 @@ namespace {
 
 // The two messages are twins: a chat id, the message type, and an object of that type's name with one member.
 OperationRequest MessageRequest(const QString& token, const QString& chatId, const char* type, const char* member,
-                                const QString& value, const QString& logHeader)
+                                const QString& value, const QString& caption)
 {
     auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
     (*doc)["chatid"] = JsonString(chatId);
@@ -15,17 +15,17 @@ OperationRequest MessageRequest(const QString& token, const QString& chatId, con
             .pathTemplate = "/chat/send?access_token=%s",
             .values = {token},
             .body = std::move(doc),
-            .logHeader = logHeader};
+            .caption = caption};
 }
 
 }  // namespace
 
 OperationRequest TextMessageRequest(const QString& token, const QString& chatId, const QString& text)
 {
-    return MessageRequest(token, chatId, "text", "content", text, QStringLiteral("发送群消息(文本)：\r\n"));
+    return MessageRequest(token, chatId, "text", "content", text, QStringLiteral("发送群消息(文本)"));
 }
 
 OperationRequest ImageMessageRequest(const QString& token, const QString& chatId, const QString& mediaId)
 {
-    return MessageRequest(token, chatId, "image", "media_id", mediaId, QStringLiteral("发送群消息(图片)：\r\n"));
+    return MessageRequest(token, chatId, "image", "media_id", mediaId, QStringLiteral("发送群消息(图片)"));
 }

@@ -1,23 +1,24 @@
-// The caption an operation shows in the progress dialog, and the record the log keeps of what it sent.
+// The log header an operation's reply is written under, the token request, and the record the log keeps of what an
+// operation sent.
 #include "operations/OperationRequest.h"
 
 #include "api/PartHeader.h"
 
 #include <QFileInfo>
 
-QString OperationRequest::Caption() const
+QString OperationRequest::LogHeader() const { return caption + QStringLiteral("：\r\n"); }
+
+OperationRequest TokenRequest(const AppKeys& keys)
 {
-    QString caption = logHeader;
-    if (caption.endsWith(QLatin1String("\r\n")))
-        caption.chop(2);
-    if (caption.endsWith(u'：'))
-        caption.chop(1);
-    return caption;
+    return {.pathTemplate = "/gettoken?appkey=%s&appsecret=%s",
+            .values = {keys.appKey, keys.appSecret},
+            .parsesReply = true};
 }
 
 RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, const MediaTypeTable& mediaTypes)
 {
     RequestRecord record;
+    record.caption = request.caption;
     record.method = request.shape == OperationRequest::Shape::Get ? QStringLiteral("GET") : QStringLiteral("POST");
     SetUrlWithoutToken(record, baseUrl, request.pathTemplate, request.values);
     switch (request.shape) {

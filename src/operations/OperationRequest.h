@@ -1,6 +1,7 @@
 // An operation's request as a plain value, which the window's runner sends.
 #pragma once
 
+#include "api/AccessToken.h"
 #include "api/JsonText.h"
 #include "api/MediaTypes.h"
 #include "api/RequestRecord.h"
@@ -14,7 +15,8 @@
 enum class MediaIdTarget { None, ImageMessage, ChatIcon };
 
 // One operation's request, made from the texts and choices it read from the window. The window's runner sends it,
-// logs the reply under logHeader and, for an upload, puts the reply's media id where mediaIdTarget says.
+// logs the reply under the header made from its caption and, for an upload, puts the reply's media id where
+// mediaIdTarget says.
 struct OperationRequest {
     enum class Shape { Get, PostJson, PostFile };
 
@@ -25,12 +27,16 @@ struct OperationRequest {
     std::shared_ptr<JsonDocument> body{};  // of a JSON POST
     QString fieldName{};                   // of an upload: the form field and the file it holds
     QString filePath{};
-    QString logHeader{};  // ends in CR LF
+    QString caption{};  // the operation's name, shown while its exchange runs and heading its log entry
     MediaIdTarget mediaIdTarget = MediaIdTarget::None;
+    bool parsesReply = false;  // the reply is read as JSON; one that is not fails the exchange
 
-    // The operation's name, as its log header gives it without the colon and the line break.
-    QString Caption() const;
+    // The caption followed by a colon and CR LF.
+    QString LogHeader() const;
 };
+
+// The token request of `keys`, as typed; its reply is read for the token and never logged.
+OperationRequest TokenRequest(const AppKeys& keys);
 
 // What the runner sends for `request` to baseUrl, as the log keeps it: without the token, with the file part of an
 // upload named as its part header names it (media type from `mediaTypes`). When and how it went are filled in later.

@@ -1,8 +1,6 @@
 // The group-chat tab: creation, update and lookup requests, byte for byte, from the fields of its three pages.
 #include "WindowFixture.h"
 
-#include "api/CurrentExchange.h"
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,7 +47,7 @@ protected:
 
     std::string BodyOf(const char* button) { return RequestOf(button).body; }
 
-    // The token is already held, so that nothing but the operation touches the client state.
+    // The token is already held, so that the operation's request is the only one.
     void HoldToken(const std::string& reply)
     {
         Type("edit_AppKey", QStringLiteral("key"));
@@ -57,8 +55,6 @@ protected:
         GiveToken(QStringLiteral("T0K"));
         peer.Reply(Ok(reply));
     }
-
-    QString Url(const std::string& target) const { return QString::fromStdString(peer.BaseUrl() + target); }
 };
 
 // The log pane's text after `count` entries of this header and reply: each ends in an empty line.
@@ -94,9 +90,6 @@ TEST_F(GroupChatsTest, CreationReadsItsPageAndEveryPressMakesAChat)
         const RecordedRequest request = RequestOf("Button3");
         EXPECT_EQ(request.body, body);
         ExpectJsonPost(request, "/chat/create?access_token=T0K");
-        EXPECT_EQ(RequestUrl, Url("/chat/create?access_token=T0K"));
-        ASSERT_TRUE(JsonDoc);
-        EXPECT_EQ(WriteCompactJson(*JsonDoc), body);
     }
     EXPECT_TRUE(dialogs.shown.empty());
     // Every press makes a chat and an entry, identical fields or not.
@@ -161,9 +154,6 @@ TEST_F(GroupChatsTest, UpdateReadsItsPageAndLogsTheReplyAsItCame)
     const RecordedRequest request = RequestOf("Button10");
     EXPECT_EQ(request.body, body);
     ExpectJsonPost(request, "/chat/update?access_token=T0K");
-    EXPECT_EQ(RequestUrl, Url("/chat/update?access_token=T0K"));
-    ASSERT_TRUE(JsonDoc);
-    EXPECT_EQ(WriteCompactJson(*JsonDoc), body);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(Log().toStdString(), Entries("修改会话：", "{\"errcode\":40035,\"errmsg\":\"不合法的参数\"}\nmore", 1));
 }
@@ -181,7 +171,6 @@ TEST_F(GroupChatsTest, LookupIsAGetWithTheIdEncodedAContentTypeAndNoBody)
     HoldToken(reply);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        JsonDoc = std::make_shared<JsonDocument>(JsonDocument{{"left", "alone"}});
         Type("Edit_chatid3", c.chatid);
         const RecordedRequest request = RequestOf("Button12");
         const std::string target = "/chat/get?access_token=T0K&chatid=" + c.query;
@@ -193,37 +182,19 @@ TEST_F(GroupChatsTest, LookupIsAGetWithTheIdEncodedAContentTypeAndNoBody)
         EXPECT_EQ(request.HeaderCount("Transfer-Encoding"), 0u);
         EXPECT_EQ(request.body, "");
         EXPECT_EQ(request.raw.find("\r\n\r\n"), request.raw.size() - 4);
-        EXPECT_EQ(RequestUrl, Url(target));
-        EXPECT_EQ(*JsonDoc, (JsonDocument{{"left", "alone"}}));
         EXPECT_EQ(Text("Edit_chatid3"), c.chatid);
     }
     EXPECT_EQ(Log().toStdString(), Entries("获取会话：", reply, std::size(cases)));
 }
 
-TEST_F(GroupChatsTest, WithoutATokenNothingIsSentAndTheStateStays)
-{
-    for (const char* button : {"Button3", "Button10", "Button12"}) {
-        SCOPED_TRACE(button);
-        dialogs.shown.clear();
-        RequestUrl = QStringLiteral("untouched");
-        Type("edit_AppKey", QString());
-        Press(button);
-        EXPECT_EQ(dialogs.Texts(),
-                  (std::vector<QString>{QStringLiteral("AppKey为空！"), QStringLiteral("Access Token获取失败！")}));
-        EXPECT_EQ(RequestUrl, "untouched");
-    }
-    EXPECT_EQ(peer.RequestCount(), 0u);
-    EXPECT_EQ(Log(), "");
-}
-
-TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndKeepsTheFieldsAndTheBuiltRequest)
+TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndKeepsTheFieldsAndTheToken)
 {
     const struct {
         const char* button;
         std::vector<std::pair<const char*, QString>> fields;
         std::vector<Choice> picks;
         std::string target;
-        const char* body;  // what JsonDoc holds afterwards; null when the operation leaves it alone
+        const char* body;  // what the failed request carried
     } cases[] = {
         {"Button3",
          {{"Edit_name", QStringLiteral("G")},
@@ -239,7 +210,7 @@ TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndKeepsTheFieldsAndTheBuiltReq
          {{"validationType2", 0}},
          "/chat/update?access_token=T0K",
          R"({"chatid":"c","add_useridlist":["u1"],"icon":"@m","validationType":0})"},
-        {"Button12", {{"Edit_chatid3", QStringLiteral("c&1")}}, {}, "/chat/get?access_token=T0K&chatid=c%261", nullptr},
+        {"Button12", {{"Edit_chatid3", QStringLiteral("c&1")}}, {}, "/chat/get?access_token=T0K&chatid=c%261", ""},
     };
     HoldToken(R"({"errcode":0})");
     Press("Button4");
@@ -252,8 +223,6 @@ TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndKeepsTheFieldsAndTheBuiltReq
         for (const auto& [edit, text] : c.fields)
             Type(edit, text);
         PickAll(c.picks);
-        const auto before = std::make_shared<JsonDocument>(JsonDocument{{"left", "alone"}});
-        JsonDoc = before;
         const RecordedRequest request = RequestOf(c.button);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, Kind::Failure);
@@ -264,15 +233,7 @@ TEST_F(GroupChatsTest, AFailedExchangeLogsNothingAndKeepsTheFieldsAndTheBuiltReq
         for (const auto& p : c.picks)
             EXPECT_EQ(Control<QComboBox>(("ComboBox_" + p.combo).c_str())->currentIndex(), p.index);
         EXPECT_EQ(request.target, c.target);
-        EXPECT_EQ(RequestUrl, Url(c.target));
-        ASSERT_TRUE(JsonDoc);
-        if (c.body) {
-            EXPECT_EQ(request.body, c.body);
-            EXPECT_EQ(WriteCompactJson(*JsonDoc), c.body);
-        } else {
-            EXPECT_EQ(JsonDoc, before);
-            EXPECT_EQ(*JsonDoc, (JsonDocument{{"left", "alone"}}));
-        }
+        EXPECT_EQ(request.body, c.body);
         EXPECT_EQ(form->AccessToken, "T0K");
     }
 }

@@ -66,7 +66,7 @@ TEST_F(JsonWindowTest, ShowsKeysInTheirOrderValuesAndLengthsAndCopiesCompactJson
                                    " \"zeta\": true, \"alpha\": null }"));
     std::unique_ptr<JsonWindow> window = Open(0);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("获取部门列表 — JSON"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("获取部门列表： — JSON"));  // an entry without a request
     JsonTreeModel& model = *window->Model();
     const QModelIndex root = model.index(0, 0);
     EXPECT_EQ(Show(model, root), QStringLiteral("reply=object of 4 member(s)"));

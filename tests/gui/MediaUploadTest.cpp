@@ -2,8 +2,6 @@
 // of the upload shown as it is in the plain box.
 #include "WindowFixture.h"
 
-#include "api/CurrentExchange.h"
-
 #include <QFile>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -66,34 +64,24 @@ protected:
         PressAnswered(button, reply);
     }
 
-    // A log entry, a document and text in both media-id boxes, for a failing upload to leave as they are.
-    struct Kept {
-        QString log;
-        std::shared_ptr<JsonDocument> doc;
-    };
-    Kept Keep(const Binding& b)
+    // A log entry and text in both media-id boxes, for a failing upload to leave as they are; returns the log.
+    QString Keep(const Binding& b)
     {
         Upload(b.button, photo, Ok("{}"));
         Type(b.target, QStringLiteral("old"));
         Type(b.other, QStringLiteral("keep"));
-        return {Log(), JsonDoc};
+        return Log();
     }
 
     // The upload showed `message` in the plain box and nothing else, and changed nothing that was kept.
-    void ExpectKeptWithMessage(const Binding& b, const Kept& kept, const QString& message) const
+    void ExpectKeptWithMessage(const Binding& b, const QString& keptLog, const QString& message) const
     {
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
         EXPECT_EQ(dialogs.shown[0].text, message);
         EXPECT_EQ(Text(b.target), "old");
         EXPECT_EQ(Text(b.other), "keep");
-        EXPECT_EQ(Log(), kept.log);
-        EXPECT_EQ(JsonDoc, kept.doc);
-    }
-
-    QString UploadUrl() const
-    {
-        return QString::fromStdString(peer.BaseUrl()) + "/media/upload?access_token=T0K&type=image";
+        EXPECT_EQ(Log(), keptLog);
     }
 
     QTemporaryDir dir;
@@ -130,9 +118,6 @@ TEST_F(MediaUploadTest, TheMediaIdGoesIntoTheButtonsBoxOnly)
             EXPECT_EQ(Text(b.target), QString::fromUtf8(c.id));
             EXPECT_EQ(Text(b.other), "keep");
             EXPECT_TRUE(Log().endsWith(QString::fromUtf8(b.header) + QString::fromUtf8(c.reply) + "\n"));
-            EXPECT_EQ(RequestUrl, UploadUrl());
-            ASSERT_TRUE(JsonDoc);
-            EXPECT_EQ(*JsonDoc, *c.reply ? JsonDocument::parse(c.reply) : JsonDocument::object());
             const auto requests = peer.Requests();
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].target, "/media/upload?access_token=T0K&type=image");
@@ -164,12 +149,12 @@ TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
     for (const Binding& b : kBindings) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(b.button) + " " + c.name);
-            const Kept kept = Keep(b);
+            const QString logBefore = Keep(b);
 
             Upload(b.button, photo, c.reply);
-            ExpectKeptWithMessage(b, kept, QString::fromUtf8(c.message));
-            EXPECT_EQ(peer.RequestCount(), 1u);
-            EXPECT_EQ(RequestUrl, UploadUrl());
+            ExpectKeptWithMessage(b, logBefore, QString::fromUtf8(c.message));
+            ASSERT_EQ(peer.RequestCount(), 1u);
+            EXPECT_EQ(peer.Requests()[0].target, "/media/upload?access_token=T0K&type=image");
         }
     }
 }
@@ -178,7 +163,7 @@ TEST_F(MediaUploadTest, AFailedReplyIsShownUnchangedAndChangesNothing)
 // sent with the file.
 TEST_F(MediaUploadTest, KeysChangedInTheFileDialogSendNothing)
 {
-    const Kept kept = Keep(kBindings[0]);
+    const QString logBefore = Keep(kBindings[0]);
     dialogs.shown.clear();
     peer.ClearRequests();
     dialogs.whileChoosing = [this] {
@@ -192,7 +177,7 @@ TEST_F(MediaUploadTest, KeysChangedInTheFileDialogSendNothing)
                                          "after the token was obtained; nothing was sent. Press the "
                                          "button again.")});
     EXPECT_EQ(peer.RequestCount(), 0u);
-    EXPECT_EQ(Log(), kept.log);
+    EXPECT_EQ(Log(), logBefore);
     EXPECT_EQ(Text(kBindings[0].target), "old");
     EXPECT_TRUE(form->AccessToken.isEmpty());
 }
@@ -217,7 +202,7 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
     for (const Binding& b : kBindings) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(b.button) + " " + c.name);
-            const Kept kept = Keep(b);
+            const QString logBefore = Keep(b);
 
             dialogs.fileAnswers.push_back(photo);
             dialogs.shown.clear();
@@ -226,7 +211,7 @@ TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
                 (connection.*c.end)();
             });
             Press(b.button);
-            ExpectKeptWithMessage(b, kept, c.message);
+            ExpectKeptWithMessage(b, logBefore, c.message);
         }
     }
 
@@ -332,7 +317,6 @@ TEST_F(MediaUploadTest, OnlyARegularFileThatCanBeOpenedIsSent)
         EXPECT_EQ(peer.RequestCount(), 0u);
         EXPECT_EQ(Text("edmedia_id"), "old");
         EXPECT_EQ(Log(), logBefore);
-        EXPECT_EQ(RequestUrl, UploadUrl());
     }
     ::close(writer);
     ::close(listening);
@@ -344,9 +328,6 @@ TEST_F(MediaUploadTest, CancellingTheDialogChangesNothing)
         SCOPED_TRACE(tokenHeld ? "token held" : "no token yet");
         Type("edmedia_id", QStringLiteral("m"));
         Type("Edit_icon2", QStringLiteral("i"));
-        RequestUrl = QStringLiteral("before");
-        JsonDoc = std::make_shared<JsonDocument>(JsonDocument::parse(R"({"before":1})"));
-        const auto docBefore = JsonDoc;
         if (!tokenHeld)
             form->TokenHolder.Drop();
         peer.ClearRequests();
@@ -363,8 +344,6 @@ TEST_F(MediaUploadTest, CancellingTheDialogChangesNothing)
         const auto requests = peer.Requests();
         if (tokenHeld) {
             EXPECT_TRUE(requests.empty());
-            EXPECT_EQ(RequestUrl, "before");
-            EXPECT_EQ(JsonDoc, docBefore);
         } else {
             // The token step comes before the dialog, and its token is kept.
             ASSERT_EQ(requests.size(), 1u);

@@ -1,9 +1,6 @@
 // The message tab: text and image messages, each row with its own chat id box, through the real window.
 #include "WindowFixture.h"
 
-#include "api/CurrentExchange.h"
-#include "api/JsonText.h"
-
 namespace {
 
 using Kind = RecordingDialogs::Kind;
@@ -39,7 +36,6 @@ TEST_F(WindowTest, EachRowSendsItsOwnChatIdAndItsOwnValue)
     EXPECT_EQ(requests[0].body, R"({"chatid":"first","msgtype":"text","text":{"content":"hi"}})");
     EXPECT_EQ(requests[1].body, R"({"chatid":"second","msgtype":"image","image":{"media_id":"@m1"}})");
     EXPECT_EQ(requests[1].target, "/chat/send?access_token=T0K");
-    EXPECT_EQ(WriteCompactJson(*JsonDoc), requests[1].body);  // the body just sent, not the reply
     // The boxes are read, never written.
     EXPECT_EQ(Text("edchatid"), "first");
     EXPECT_EQ(Text("edchatid2"), "second");
@@ -59,8 +55,11 @@ TEST_F(WindowTest, AFailedSendShowsTheFailureAndLogsNothing)
     EXPECT_EQ(dialogs.shown[0].kind, Kind::Failure);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("HTTP/1.1 500 Internal Server Error."));
     EXPECT_EQ(Log(), logBefore);
-    EXPECT_EQ(RequestUrl, QString::fromStdString(peer.BaseUrl()) + "/chat/send?access_token=T0K");
-    EXPECT_EQ(WriteCompactJson(*JsonDoc), R"({"chatid":"c9","msgtype":"image","image":{"media_id":"@m9"}})");
+    // The request went out whole; only its reply failed.
+    const auto requests = OperationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/chat/send?access_token=T0K");
+    EXPECT_EQ(requests[1].body, R"({"chatid":"c9","msgtype":"image","image":{"media_id":"@m9"}})");
 }
 
 }  // namespace

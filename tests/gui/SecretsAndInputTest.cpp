@@ -2,8 +2,6 @@
 // not in the log unless the server itself quotes it, not in a file.
 #include "WindowFixture.h"
 
-#include "api/CurrentExchange.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -60,6 +60,7 @@ TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
     CaretInto(1);
     QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(Windows().size(), 1);
+    EXPECT_EQ(Windows()[0]->windowTitle(), QStringLiteral("上传媒体文件 — Request"));
     const QString upload = Windows()[0]->TextView()->toPlainText();
     EXPECT_TRUE(upload.startsWith(QStringLiteral("POST /media/upload?access_token=***&type=image HTTP/1.1\n"
                                                  "Host: localhost:%1\n")
@@ -85,6 +86,7 @@ TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
     CaretInto(0);
     RequestWindow* message = view->findChild<LogEntryActions*>()->ShowRequest(0);
     ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->windowTitle(), QStringLiteral("发送群消息(文本) — Request"));
     EXPECT_EQ(Windows().size(), 2);
     const QString json = message->TextView()->toPlainText();
     const std::string body = R"({"chatid":"chat91","msgtype":"text","text":{"content":"\u4F60\u597D 'x'"}})";

@@ -1,13 +1,11 @@
 // The token step at the head of every operation, the contacts tab and the log pane, through the real window.
 #include "WindowFixture.h"
 
-#include "api/CurrentExchange.h"
-
 namespace {
 
 using Kind = RecordingDialogs::Kind;
 
-TEST_F(WindowTest, BlankKeysStopBeforeAnyRequestAndFocusTheBox)
+TEST_F(WindowTest, BlankKeysStopEveryButtonBeforeAnythingElseAndFocusTheBox)
 {
     const struct {
         const char* appKey;
@@ -20,18 +18,24 @@ TEST_F(WindowTest, BlankKeysStopBeforeAnyRequestAndFocusTheBox)
         {"", "", {"AppKey为空！", "Access Token获取失败！"}, "edit_AppKey"},  // the secret is not looked at
         {"key", "  ", {"AppSecret为空！", "Access Token获取失败！"}, "edit_AppSecret"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.appKey + std::string("|") + c.appSecret);
-        dialogs.shown.clear();
-        Type("edit_AppKey", QString::fromUtf8(c.appKey));
-        Type("edit_AppSecret", QString::fromUtf8(c.appSecret));
-        Type("eddepartment_id", QString());
-        Press("Button5");  // its own check ("department_id为空！") must not come first
-        EXPECT_EQ(dialogs.Texts(), c.messages);
-        for (const auto& shown : dialogs.shown)
-            EXPECT_EQ(shown.kind, Kind::Message);
-        EXPECT_EQ(form->focusWidget(), Control(c.focus));
+    // The token step comes first for every button: before Button5's own check ("department_id为空！") and before
+    // the uploads' file dialog.
+    Type("eddepartment_id", QString());
+    for (const char* button : {"Button4", "Button5", "Button3", "Button10", "Button11", "Button12", "Button7",
+                               "Button8", "Button9", "Button6", "Button2"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(button + std::string(" ") + c.appKey + "|" + c.appSecret);
+            dialogs.shown.clear();
+            Type("edit_AppKey", QString::fromUtf8(c.appKey));
+            Type("edit_AppSecret", QString::fromUtf8(c.appSecret));
+            Press(button);
+            EXPECT_EQ(dialogs.Texts(), c.messages);
+            for (const auto& shown : dialogs.shown)
+                EXPECT_EQ(shown.kind, Kind::Message);
+            EXPECT_EQ(form->focusWidget(), Control(c.focus));
+        }
     }
+    EXPECT_EQ(dialogs.fileDialogsOpened, 0);
     EXPECT_EQ(peer.RequestCount(), 0u);
     EXPECT_EQ(Log(), "");
 }
@@ -121,8 +125,6 @@ TEST_F(WindowTest, DepartmentUsersSendsTheIdAsTypedPercentEncoded)
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].HeaderCount("Content-Type"), 0u);
     EXPECT_EQ(Log(), QStringLiteral("获取部门用户：\n{\"userlist\":[]}\n"));
-    EXPECT_EQ(RequestUrl, QString::fromStdString(peer.BaseUrl()) +
-                              "/user/simplelist?access_token=T0K&department_id=%201%20%26%23%25%2B%E9%83%A8%E9%97%A8");
 }
 
 TEST_F(WindowTest, ABlankDepartmentIdIsRefusedAfterTheTokenStep)

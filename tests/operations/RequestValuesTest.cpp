@@ -34,7 +34,7 @@ void ExpectJsonPost(const OperationRequest& request, const std::string& url, con
     EXPECT_EQ(request.shape, Shape::PostJson);
     EXPECT_EQ(Url(request), url);
     EXPECT_EQ(Body(request), body);
-    EXPECT_EQ(request.logHeader, header);
+    EXPECT_EQ(request.LogHeader(), header);
     EXPECT_EQ(request.contentType, "");
     EXPECT_EQ(request.mediaIdTarget, MediaIdTarget::None);
 }
@@ -46,7 +46,7 @@ void ExpectGet(const OperationRequest& request, const std::string& url, const QS
     EXPECT_EQ(Url(request), url);
     EXPECT_EQ(request.contentType, contentType);
     EXPECT_EQ(request.body, nullptr);
-    EXPECT_EQ(request.logHeader, header);
+    EXPECT_EQ(request.LogHeader(), header);
 }
 
 TEST(ContactsRequests, AreGetsWithTheValuesPercentEncodedAsTyped)
@@ -277,16 +277,9 @@ TEST(MediaUploadRequests, SendTheFileAsMediaOfTypeImageAndNameWhereTheIdGoes)
         EXPECT_EQ(request.fieldName, "media");
         EXPECT_EQ(request.filePath, QStringLiteral("/x/图 1.png"));
         EXPECT_EQ(request.body, nullptr);
-        EXPECT_EQ(request.logHeader, c.header);
+        EXPECT_EQ(request.LogHeader(), c.header);
         EXPECT_EQ(request.mediaIdTarget, c.target);
     }
-}
-
-TEST(OperationRequest, TheCaptionIsTheLogHeaderWithoutColonAndLineBreak)
-{
-    EXPECT_EQ(DepartmentListRequest(kToken).Caption(), QStringLiteral("获取部门列表"));
-    EXPECT_EQ(TextMessageRequest(kToken, {}, {}).Caption(), QStringLiteral("发送群消息(文本)"));
-    EXPECT_EQ(MediaUploadRequest(kToken, {}, MediaIdTarget::ChatIcon).Caption(), QStringLiteral("上传头像"));
 }
 
 }  // namespace
@@ -310,7 +303,7 @@ TEST(RequestRecords, HoldNoTokenAndKnowWhereItStood)
                                       QDateTime(QDate(2024, 3, 2), QTime(8, 0)), QStringLiteral("u")}),
     };
     for (const OperationRequest& request : requests) {
-        SCOPED_TRACE(request.logHeader.toStdString());
+        SCOPED_TRACE(request.caption.toStdString());
         const RequestRecord record = RecordOf(request, QStringLiteral("https://h"), MediaTypeTable(std::string()));
         EXPECT_EQ(record.UrlWith(encoded).toStdString(), Url(request));
         qsizetype inValues = 0;  // the token's text in the other values, which the URL keeps

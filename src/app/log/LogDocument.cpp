@@ -1,6 +1,8 @@
 // The log pane's text, its entries and the pieces it is cut into for laying out.
 #include "app/log/LogDocument.h"
 
+#include "api/RequestRecord.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -122,10 +124,9 @@ QStringView LogDocument::EntryBody(int entry) const
 
 QString LogDocument::EntryTitle(int entry) const
 {
-    QString title = EntryHeader(entry).toString().trimmed();
-    if (title.endsWith(u'：') || title.endsWith(u':'))
-        title.chop(1);
-    return title;
+    if (const auto& request = entries_[static_cast<size_t>(entry)].request)
+        return request->caption;
+    return EntryHeader(entry).toString().trimmed();
 }
 
 QStringView LogDocument::BlockText(size_t block) const

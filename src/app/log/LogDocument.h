@@ -46,7 +46,8 @@ public:
     int EntryAt(qsizetype position) const;
     QStringView EntryHeader(int entry) const;
     QStringView EntryBody(int entry) const;
-    // The entry's header without its colon and line break, which names the windows opened for it.
+    // What names the windows opened for the entry: the caption of the operation its request came from; for an entry
+    // without a request, its header without the line break.
     QString EntryTitle(int entry) const;
 
     size_t BlockCount() const { return blocks_.size(); }
