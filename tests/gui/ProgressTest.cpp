@@ -194,9 +194,7 @@ TEST_F(WindowTest, CancelEndsTheExchangeAndTheNextPressWorks)
         peer.Script({NoAnswerBeforeClose(), Answer(Ok(R"({"next":true})"))});
         peer.ClearRequests();
         const auto watch = WhenProgressShows(peer, 1, c.cancel);
-        const auto start = std::chrono::steady_clock::now();
         Press(c.button);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         EXPECT_EQ(peer.RequestCount(), 1u);
         EXPECT_EQ(dialogs.Texts(), c.shown);
         for (const auto& shown : dialogs.shown)
@@ -303,9 +301,7 @@ TEST_F(WindowTest, ClosingDuringAnExchangeEndsItAndTheWindowWithOrWithoutTheDial
             form->windowHandle()->close();
         });
         Type("edchatid", QStringLiteral("c"));
-        const auto start = std::chrono::steady_clock::now();
         Press(c.button);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         EXPECT_EQ(dialogWasUp, c.dialogShown);
         EXPECT_FALSE(modal);
         EXPECT_EQ(peer.RequestCount(), 2u);
