@@ -73,7 +73,6 @@ public:
 
     // The pane's face grows or shrinks by `steps` points; 0 goes back to the face set on the widget.
     void Zoom(int steps);
-    int ZoomSteps() const { return zoom_; }
 
     // Whether the entry's reply is JSON; and asks for it to be shown as a tree (JsonRequested) when it is.
     bool EntryIsJson(int entry) const;

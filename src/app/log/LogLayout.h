@@ -44,7 +44,6 @@ public:
     // Lines of the whole document: those laid out, and estimates for the rest.
     int LineCount() const { return static_cast<int>(Prefix(counts_.size())); }
     int LinesBefore(size_t block) const { return static_cast<int>(Prefix(block)); }
-    bool IsLaidOut(size_t block) const { return blocks_[block].laidOut; }
     // Lays the piece out if it is not, and returns its number of lines.
     int LineCountOf(size_t block);
     // Where the piece's line starts and ends (its line break left out), as positions in the text.
