@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -221,6 +222,11 @@ TEST(TlsPeerTest, HandshakeOutcomes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (const std::string reason = TlsPeer::Unoffered(c.options); !reason.empty()) {
+            std::printf("The row \"%s\" is left out: this machine's OpenSSL cannot serve it: %s\n", c.name,
+                        reason.c_str());
+            continue;
+        }
         TlsPeer peer(c.options);
         Fetched got =
             Fetch(peer, "https://" + std::string(c.host) + ":" + std::to_string(peer.Port()) + "/", [&](CURL* curl) {

@@ -246,7 +246,6 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
     const struct {
         const char* name;
         PeerOptions options;
-        bool noSuite = false;
     } cases[] = {
         {"wrong host name", {.cert = PeerCert::WrongHost}},
         {"expired", {.cert = PeerCert::Expired}},
@@ -255,11 +254,6 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
         {"unknown CA", {.cert = PeerCert::UnknownCa}},
         {"TLS 1.1 only", {.tls11Only = true}},
         {"CN only, no subjectAltName", {.cert = PeerCert::CommonNameOnly}},
-        {"static RSA, CBC, SHA-1", {.tls12Suites = "AES128-SHA"}, true},
-        {"static RSA, GCM", {.tls12Suites = "AES128-GCM-SHA256"}, true},
-        {"finite-field DHE, GCM", {.tls12Suites = "DHE-RSA-AES128-GCM-SHA256"}, true},
-        {"ECDHE, CBC, SHA-1", {.tls12Suites = "ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA"}, true},
-        {"ECDHE, CBC, SHA-256", {.tls12Suites = "ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA256"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,13 +261,43 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
         const Failure failure =
             FailureOf([&] { HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()); });
         EXPECT_EQ(failure.kind, FailureKind::Tls) << failure.message.toStdString();
-        // A server with only suites outside the accepted ones is named as such, not by OpenSSL's bare alert.
-        EXPECT_EQ(failure.message.contains(QLatin1String("the server offers no forward-secret AEAD cipher suite")),
-                  c.noSuite)
-            << failure.message.toStdString();
+        EXPECT_FALSE(failure.message.contains(QLatin1String("cipher suite"))) << failure.message.toStdString();
         EXPECT_EQ(peer.RequestCount(), 0u);
     }
 }
+
+// A server whose TLS 1.2 suites all lack forward secrecy or an AEAD cipher. A machine's TLS policy may have taken a
+// family out of the library altogether (finite-field DHE, on hardened systems): no server of it can be made there,
+// and the client, under the same policy, could not agree to one either.
+struct WeakSuites {
+    const char* name;
+    const char* suites;
+};
+
+class WeakSuiteServer : public ::testing::TestWithParam<WeakSuites> {};
+
+TEST_P(WeakSuiteServer, IsRefusedAsOfferingNoAcceptedSuite)
+{
+    const PeerOptions options{.tls12Suites = GetParam().suites};
+    if (const std::string reason = TlsPeer::Unoffered(options); !reason.empty())
+        GTEST_SKIP() << "this machine's OpenSSL cannot serve " << GetParam().suites << ": " << reason;
+    TlsPeer peer(options);
+    const Failure failure =
+        FailureOf([&] { HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()); });
+    EXPECT_EQ(failure.kind, FailureKind::Tls);
+    // Named as such, not by OpenSSL's bare alert.
+    EXPECT_TRUE(failure.message.contains(QLatin1String("the server offers no forward-secret AEAD cipher suite")))
+        << failure.message.toStdString();
+    EXPECT_EQ(peer.RequestCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transport, WeakSuiteServer,
+    ::testing::Values(WeakSuites{"StaticRsaCbcSha1", "AES128-SHA"}, WeakSuites{"StaticRsaGcm", "AES128-GCM-SHA256"},
+                      WeakSuites{"FiniteFieldDheGcm", "DHE-RSA-AES128-GCM-SHA256"},
+                      WeakSuites{"EcdheCbcSha1", "ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA"},
+                      WeakSuites{"EcdheCbcSha256", "ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA256"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Transport, TheHostIsCheckedAgainstTheSubjectAltNameOnly)
 {

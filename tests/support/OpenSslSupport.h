@@ -26,10 +26,11 @@ using SslCtxPtr = std::unique_ptr<SSL_CTX, Deleter<SSL_CTX_free>>;
 using SslPtr = std::unique_ptr<SSL, Deleter<SSL_free>>;
 using DigestPtr = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX_free>>;
 
+// Names the newest error of the thread's queue: the oldest may be a stale one of an earlier call.
 [[noreturn]] inline void Fail(const char* what)
 {
     char detail[256] = "";
-    ERR_error_string_n(ERR_get_error(), detail, sizeof detail);
+    ERR_error_string_n(ERR_peek_last_error(), detail, sizeof detail);
     ERR_clear_error();
     throw std::runtime_error(std::string("TlsPeer: ") + what + ": " + detail);
 }

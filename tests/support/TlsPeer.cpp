@@ -54,6 +54,31 @@ void AnswerDefault(const RecordedRequest&, PeerConnection& connection)
     connection.Send(TlsPeer::HttpReply(200, "OK", "{}"));
 }
 
+// The server's TLS context for `options`; throws when the local OpenSSL cannot make it, naming what failed.
+SslCtxPtr NewServerContext(const PeerOptions& options)
+{
+    ERR_clear_error();
+    SslCtxPtr owned(Check(SSL_CTX_new(TLS_server_method()), "SSL_CTX_new"));
+    SSL_CTX* ctx = owned.get();
+    if (options.tls11Only) {
+        // These versions sign with SHA-1 and use SHA-1 MACs, which any security level above 0 refuses.
+        SSL_CTX_set_security_level(ctx, 0);
+        Check(SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0"), "cipher list");
+        Check(SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION), "min TLS version");
+        Check(SSL_CTX_set_max_proto_version(ctx, TLS1_1_VERSION), "max TLS version");
+    } else {
+        Check(SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION), "min TLS version");
+    }
+    UseCertificate(ctx, options.cert);
+    if (options.tls12Suites) {
+        Check(SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION), "max TLS version");
+        Check(SSL_CTX_set_cipher_list(ctx, options.tls12Suites),
+              ("the TLS 1.2 cipher list " + std::string(options.tls12Suites)).c_str());
+        UseRsaCertificate(ctx);
+    }
+    return owned;
+}
+
 }  // namespace
 
 void PeerConnection::Send(std::string_view bytes) { channel_.Write(bytes); }
@@ -169,23 +194,7 @@ TlsPeer::TlsPeer(PeerOptions options) : impl_(std::make_unique<Impl>())
     Impl& impl = *impl_;
     impl.options = options;
 
-    impl.ctx.reset(Check(SSL_CTX_new(TLS_server_method()), "SSL_CTX_new"));
-    SSL_CTX* ctx = impl.ctx.get();
-    if (options.tls11Only) {
-        // These versions sign with SHA-1 and use SHA-1 MACs, which any security level above 0 refuses.
-        SSL_CTX_set_security_level(ctx, 0);
-        Check(SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0"), "cipher list");
-        Check(SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION), "min TLS version");
-        Check(SSL_CTX_set_max_proto_version(ctx, TLS1_1_VERSION), "max TLS version");
-    } else {
-        Check(SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION), "min TLS version");
-    }
-    UseCertificate(ctx, options.cert);
-    if (options.tls12Suites) {
-        Check(SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION), "max TLS version");
-        Check(SSL_CTX_set_cipher_list(ctx, options.tls12Suites), "cipher list");
-        UseRsaCertificate(ctx);
-    }
+    impl.ctx = NewServerContext(options);
 
     impl.caFile = WriteTempFile(TestCaPem());
 
@@ -208,6 +217,16 @@ TlsPeer::TlsPeer(PeerOptions options) : impl_(std::make_unique<Impl>())
 }
 
 TlsPeer::~TlsPeer() = default;
+
+std::string TlsPeer::Unoffered(const PeerOptions& options)
+{
+    try {
+        NewServerContext(options);
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
 
 int TlsPeer::Port() const { return impl_->port; }
 

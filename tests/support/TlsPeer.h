@@ -60,6 +60,10 @@ public:
     TlsPeer(const TlsPeer&) = delete;
     TlsPeer& operator=(const TlsPeer&) = delete;
 
+    // Why the local OpenSSL cannot serve with `options`, empty when it can. A machine's TLS policy may take whole
+    // families of suites out of the library (finite-field DHE, say); a test of such a server skips with this reason.
+    static std::string Unoffered(const PeerOptions& options);
+
     int Port() const;
     std::string BaseUrl() const;  // "https://localhost:<port>"
     // PEM file of the trusted test CA (see TestCaPem).
