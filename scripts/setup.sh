@@ -17,6 +17,7 @@ packages=(
     fonts-noto-cjk fonts-dejavu-extra   # the Chinese captions in a Simplified Chinese face; a narrow Latin face
     fonts-freefont-ttf                  # real faces for Devanagari, Thai, Arabic and Hebrew, so that tests shape them
     ca-certificates
+    qt6-wayland                         # what the package recommends, so that the tests run what users run
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one

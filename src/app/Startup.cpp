@@ -12,6 +12,7 @@
 #include <QTranslator>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -175,14 +176,70 @@ QString WhatWasTried()
     return Own(QT_TRANSLATE_NOOP("CommandLine", "cannot open a display: %1")).arg(tried.join(QStringLiteral("; ")));
 }
 
+// While the application object is made, standard error is a memory file: the platform plug-ins' libraries write to
+// the descriptor directly (libwayland: "XDG_RUNTIME_DIR is invalid…"), past any message handler. What they wrote is
+// passed on if the start succeeds and dropped if it fails, when the one line says what was tried.
+int realStderr = -1;
+int heldStderr = -1;
+
+void HoldStderr()
+{
+    std::fflush(stderr);
+    heldStderr = memfd_create("corvina-start-up", MFD_CLOEXEC);
+    realStderr = heldStderr < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (realStderr < 0 || dup2(heldStderr, STDERR_FILENO) < 0) {
+        if (realStderr >= 0)
+            close(realStderr);
+        if (heldStderr >= 0)
+            close(heldStderr);
+        realStderr = heldStderr = -1;
+    }
+}
+
+void WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+// Standard error back in its place; `keep` says whether what was written meanwhile goes there too.
+void ReleaseStderr(bool keep)
+{
+    if (realStderr < 0)
+        return;
+    std::fflush(stderr);
+    dup2(realStderr, STDERR_FILENO);
+    close(realStderr);
+    realStderr = -1;
+    if (keep && lseek(heldStderr, 0, SEEK_SET) == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(heldStderr, buffer, sizeof buffer)) > 0;)
+            WriteAll(STDERR_FILENO, buffer, size_t(n));
+    }
+    close(heldStderr);
+    heldStderr = -1;
+}
+
 void HoldPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
         // Qt aborts after this returns: nothing is left to clean up, so the program ends here.
+        ReleaseStderr(false);
         std::fprintf(stderr, "corvina: %s\n", qPrintable(WhatWasTried()));
         std::fflush(stderr);
         std::_Exit(1);
     }
+    // Outside a desktop session (a test run, a service) Qt names the folder it uses in place of the session's runtime
+    // folder; the program keeps nothing there, so the notice would only look like a fault.
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
     if (AboutPlatform(context.category))
         held.push_back({type, context.category, text});
     else if (passOn)
@@ -191,10 +248,15 @@ void HoldPlatformMessages(QtMsgType type, const QMessageLogContext& context, con
 
 }  // namespace
 
-DisplayFailureReport::DisplayFailureReport() { passOn = qInstallMessageHandler(HoldPlatformMessages); }
+DisplayFailureReport::DisplayFailureReport()
+{
+    passOn = qInstallMessageHandler(HoldPlatformMessages);
+    HoldStderr();
+}
 
 DisplayFailureReport::~DisplayFailureReport()
 {
+    ReleaseStderr(true);
     qInstallMessageHandler(passOn);
     for (const HeldMessage& message : std::exchange(held, {})) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());

@@ -2,6 +2,7 @@
 // whose frame and title bar the offscreen platform and a bare X server do not have.
 #include "TestDialogs.h"
 #include "app/TForm1.h"
+#include "support/RuntimeFolder.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -93,6 +94,7 @@ TEST_F(DesktopWindowTest, AMaximisedWindowGivesTheRoomToTheLog)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    const PrivateRuntimeFolder runtimeFolder;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     return RUN_ALL_TESTS();

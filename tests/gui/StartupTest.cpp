@@ -115,13 +115,20 @@ TEST(CommandLine, ADisplayThatCannotBeOpenedFailsInOneLine)
          "corvina: cannot open a display: the Qt platform plugin \"bogus\" is not installed\n"},
         // Whether Qt's Wayland plug-in is installed or not, it cannot reach a compositor of that name.
         {{{"WAYLAND_DISPLAY", QStringLiteral("nope")}}, "corvina: cannot open a display: the ..."},
+        // libwayland writes its own complaint of a missing runtime folder straight to the descriptor.
+        {{{"WAYLAND_DISPLAY", QStringLiteral("nope")}, {"XDG_RUNTIME_DIR", QString()}},
+         "corvina: cannot open a display: the ..."},
+        {{{"QT_QPA_PLATFORM", QStringLiteral("wayland")},
+          {"WAYLAND_DISPLAY", QStringLiteral("nope")},
+          {"XDG_RUNTIME_DIR", QString()}},
+         "corvina: cannot open a display: the ..."},
     };
     for (const auto& c : cases) {
         QProcessEnvironment environment = WithoutDisplay();
         for (const auto& [name, value] : c.variables)
             environment.insert(QString::fromLatin1(name), value);
         SCOPED_TRACE(environment.toStringList()
-                         .filter(QRegularExpression(QStringLiteral("DISPLAY|QT_QPA")))
+                         .filter(QRegularExpression(QStringLiteral("DISPLAY|QT_QPA|XDG_RUNTIME")))
                          .join(u' ')
                          .toStdString());
         const Ended run = RunProgram(QStringLiteral(CORVINA_PROGRAM), {}, environment);

@@ -1,4 +1,6 @@
 // The GUI tests drive the real window, so one QApplication lives for the whole binary.
+#include "support/RuntimeFolder.h"
+
 #include <QApplication>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
     qputenv("HOME", home);
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         qunsetenv(variable);
+    const PrivateRuntimeFolder runtimeFolder;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
