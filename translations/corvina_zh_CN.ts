@@ -457,6 +457,33 @@ Waiting for the server… %2</source>
     </message>
 </context>
 <context>
+    <name>TextFile</name>
+    <message>
+        <source>it is a symbolic link to a file that does not exist</source>
+        <translation>它是指向一个不存在的文件的符号链接</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a regular file</source>
+        <translation>它是文件夹，不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is a named pipe (FIFO), not a regular file</source>
+        <translation>它是命名管道（FIFO），不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is a device, not a regular file</source>
+        <translation>它是设备，不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a regular file</source>
+        <translation>它是套接字，不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>它不是普通文件</translation>
+    </message>
+</context>
+<context>
     <name>Transport</name>
     <message>
         <source>The HTTPS library could not be initialised</source>

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -115,7 +117,9 @@ TEST_F(SaveLogTest, AFolderThatCannotBeWrittenShowsTheBoxAndLeavesNoFile)
     EXPECT_EQ(Control<LogView>("mmLogs")->Text(), logText);
 }
 
-// A write that fails half-way (here: the file size limit, as a full disk would) leaves the old file whole.
+// A write that fails half-way (here: the file size limit, as a full disk would) leaves the old file whole. The limit
+// is met in a process of its own whose SIGXFSZ has its default action, which ends a process that writes past it: the
+// save must fail with its box instead, the window and its log alive.
 TEST_F(SaveLogTest, AFailedWriteOverAnExistingFileLeavesItWhole)
 {
     const QString path = folder.filePath(QStringLiteral("corvina-log.txt"));
@@ -125,29 +129,91 @@ TEST_F(SaveLogTest, AFailedWriteOverAnExistingFileLeavesItWhole)
         old.write("the old log\r\n");
     }
     form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QString(qsizetype{600} * 1024, u'张'));
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    limited.rlim_cur = 1 << 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    SaveTo(path);
-
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limited{};
+            getrlimit(RLIMIT_FSIZE, &limited);
+            limited.rlim_cur = 1 << 20;
+            setrlimit(RLIMIT_FSIZE, &limited);
+            SaveTo(path);
+            const bool shown = dialogs.shown.size() == 1 && dialogs.shown[0].text.contains(path) &&
+                               dialogs.shown[0].text.contains(QLatin1String("too large"));
+            const bool whole = Read(path) == QByteArray("the old log\r\n") &&
+                               QDir(folder.path()).entryList(QDir::Files | QDir::Hidden) ==
+                                   QStringList{QStringLiteral("corvina-log.txt")};
+            std::fprintf(stderr, "box shown: %d, old file whole: %d\n", int(shown), int(whole));
+            std::_Exit(shown && whole ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "box shown: 1, old file whole: 1");
     EXPECT_EQ(Read(path), QByteArray("the old log\r\n"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("corvina-log.txt")});
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_TRUE(dialogs.shown[0].text.contains(path));
-    EXPECT_TRUE(dialogs.shown[0].text.contains(QLatin1String("too large"))) << dialogs.shown[0].text.toStdString();
 
     // Without the fault the same save replaces the file whole.
-    dialogs.shown.clear();
     SaveTo(path);
     EXPECT_EQ(Read(path), Control<LogView>("mmLogs")->Text().toUtf8());
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Only a regular file is replaced, keeping its permissions, and a link only to one; a new log is the user's alone.
+TEST_F(SaveLogTest, OnlyARegularFileIsReplacedAndANewOneIsTheUsersAlone)
+{
+    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{}"));
+    const QByteArray logBytes = Control<LogView>("mmLogs")->Text().toUtf8();
+    const auto at = [&](const char* name) { return folder.filePath(QString::fromLatin1(name)); };
+    const auto native = [](const QString& path) { return QFile::encodeName(path); };
+    const auto modeOf = [&](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(native(path).constData(), &st), 0) << path.toStdString();
+        return st;
+    };
+    const mode_t oldMask = ::umask(022);
+
+    ASSERT_EQ(::mkfifo(native(at("pipe")).constData(), 0644), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_EQ(::symlink(native(at("nothing")).constData(), native(at("dangling")).constData()), 0);
+    ASSERT_EQ(::symlink(native(at("pipe")).constData(), native(at("to pipe")).constData()), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {
+        {"pipe", "it is a named pipe (FIFO), not a regular file"},
+        {"to pipe", "it is a named pipe (FIFO), not a regular file"},
+        {"folder", "it is a folder, not a regular file"},
+        {"dangling", "it is a symbolic link to a file that does not exist"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        SaveTo(at(c.name));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Failure);
+        EXPECT_TRUE(dialogs.shown[0].text.contains(at(c.name))) << dialogs.shown[0].text.toStdString();
+        EXPECT_TRUE(dialogs.shown[0].text.endsWith(QLatin1String(c.reason))) << dialogs.shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(S_ISFIFO(modeOf(at("pipe")).st_mode));
+    EXPECT_TRUE(S_ISLNK(modeOf(at("dangling")).st_mode));
+    EXPECT_FALSE(QFileInfo::exists(at("nothing")));
+
+    // A read-only file keeps its mode; a link to a regular file writes that file and stays a link.
+    {
+        QFile file(at("read-only"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    ASSERT_EQ(::chmod(native(at("read-only")).constData(), 0444), 0);
+    ASSERT_EQ(::symlink(native(at("read-only")).constData(), native(at("link")).constData()), 0);
+    dialogs.shown.clear();
+    SaveTo(at("new"));
+    SaveTo(at("link"));
+    EXPECT_TRUE(dialogs.shown.empty()) << (dialogs.shown.empty() ? "" : dialogs.shown[0].text.toStdString());
+    EXPECT_EQ(modeOf(at("new")).st_mode & 07777, 0600u);
+    EXPECT_EQ(Read(at("new")), logBytes);
+    EXPECT_EQ(modeOf(at("read-only")).st_mode & 07777, 0444u);
+    EXPECT_TRUE(S_ISLNK(modeOf(at("link")).st_mode));
+    EXPECT_EQ(Read(at("read-only")), logBytes);
+    ::umask(oldMask);
 }
 
 }  // namespace
