@@ -69,7 +69,7 @@ QString SaveTextFile(const QString& path, const QString& text)
         return file.errorString();
     // Before any byte is written, so that no other user can read the new file while it grows.
     if (::fchmod(file.handle(), mode) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QString reason = QString::fromLocal8Bit(std::strerror(errno));
         file.cancelWriting();
         return reason;
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -272,6 +273,7 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
 struct WeakSuites {
     const char* name;
     const char* suites;
+    friend void PrintTo(const WeakSuites& row, std::ostream* out) { *out << row.suites; }
 };
 
 class WeakSuiteServer : public ::testing::TestWithParam<WeakSuites> {};
