@@ -209,7 +209,9 @@ std::string CurlCommand(const RequestRecord& record)
         const size_t from = queryAsData ? queryAt + 1 : 0;
         const std::string before = url.substr(from, tokenAt - from);
         const std::string after = url.substr(std::max(tokenAt, from));
-        command += ": \"" + tokenCheck + "\" && {\n" + PrintfLines(queryAsData ? before : "url = \"" + before);
+        if (record.tokenAt >= 0)
+            command += ": \"" + tokenCheck + "\" && ";
+        command += "{\n" + PrintfLines(queryAsData ? before : "url = \"" + before);
         if (record.tokenAt >= 0)
             command += "printf '%s' \"$ACCESS_TOKEN\"\n";
         // Percent-encoded, the URL holds no '"' or '\\' that the config line would need escaped.
