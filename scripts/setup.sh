@@ -22,6 +22,7 @@ packages=(
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
     curl                                # the tests run the log's copied curl command against the local peer
+    zsh mksh                            # ... under these shells too, run and pasted on a pseudo-terminal
     openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view
 )
 for group in "$@"; do

@@ -82,6 +82,14 @@ Started without arguments, it opens its window.</source>
         <source>set ACCESS_TOKEN to an access token</source>
         <translation>请将 ACCESS_TOKEN 设为访问令牌</translation>
     </message>
+    <message>
+        <source>curl writes the percent escapes of this URL&apos;s query in lower case (%e9 for %E9), unlike Corvina</source>
+        <translation>curl 会把此 URL 查询部分的百分号转义写成小写（%E9 写作 %e9），与 Corvina 不同</translation>
+    </message>
+    <message>
+        <source>After a 303 redirect curl sends this Content-Type again with the GET that follows; Corvina sends no Content-Type there</source>
+        <translation>遇到 303 重定向后，curl 会在随后的 GET 请求中再次发送此 Content-Type；Corvina 在该请求中不发送 Content-Type</translation>
+    </message>
 </context>
 <context>
     <name>ExchangeProgress</name>
