@@ -554,6 +554,14 @@ Waiting for the server… %2</source>
         <source>The server&apos;s reply states no length, and the connection ended without the TLS close_notify, so its end could not be verified; it was not used.</source>
         <translation>服务器的回复未声明长度，而连接在没有 TLS close_notify 的情况下结束，因此无法确认回复已完整；回复未被使用。</translation>
     </message>
+    <message>
+        <source>The server&apos;s reply has a blank before the colon of a header field name, which is invalid and ambiguous; it was not read</source>
+        <translation>服务器的回复在一个头字段名的冒号前有空白，这种写法无效且有歧义；回复未被读取</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply does not end the lines of its header block with CR LF (a bare CR, or no line end at all), so where they end cannot be told; it was not read</source>
+        <translation>服务器回复的头部各行不以 CR LF 结尾（只有单独的 CR，或根本没有行尾），因此无法判断各行在哪里结束；回复未被读取</translation>
+    </message>
 </context>
 <context>
     <name>UploadFile</name>

@@ -91,9 +91,20 @@ ExchangeError TransferFailure(CURLcode code, const char* errorBuffer, CURL* hand
     if (faults.lengthRefused)
         return {FailureKind::Framing,
                 Transport::tr("The server's reply states conflicting or malformed lengths; it was not read")};
-    if (faults.foldedHeader)
+    switch (faults.lineFault) {
+    case LineFault::Folded:
         return {FailureKind::Framing, Transport::tr("The server's reply continues a header field on a folded line, "
                                                     "which is obsolete and ambiguous; it was not read")};
+    case LineFault::BlankBeforeColon:
+        return {FailureKind::Framing, Transport::tr("The server's reply has a blank before the colon of a header "
+                                                    "field name, which is invalid and ambiguous; it was not read")};
+    case LineFault::LineEnd:
+        return {FailureKind::Framing,
+                Transport::tr("The server's reply does not end the lines of its header block with CR LF (a bare CR, or "
+                              "no line end at all), so where they end cannot be told; it was not read")};
+    case LineFault::None:
+        break;
+    }
     if (faults.replyTimedOut)
         return {FailureKind::Timeout, Transport::tr("The server stopped answering: its reply did not end within %1 "
                                                     "seconds")

@@ -69,6 +69,7 @@ struct Transfer {
     std::string statusLine;  // the last one seen: interim replies come first
     ReplyFraming framing;
     bool closeNotifyRead = false;  // the server ended the TLS stream, so the connection's end is no cut
+    bool dataRead = false;         // the server sent bytes of its reply, whether libcurl found a line in them or not
     std::string reply;
     TransferFaults faults;
     std::exception_ptr failure;  // what a callback threw; the exchange rethrows it
@@ -88,9 +89,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         transfer->reply.clear();
     }
     transfer->framing.Line(line);
-    if (transfer->framing.Folded()) {
-        transfer->faults.foldedHeader = true;
-        return 0;
+    if (transfer->framing.Fault() != LineFault::None) {
+        transfer->faults.lineFault = transfer->framing.Fault();
+        return 0;  // stops the exchange before any of the body is read
     }
     if (transfer->framing.LengthRefused()) {
         transfer->faults.lengthRefused = true;
@@ -122,6 +123,19 @@ void OnTlsInfo(const SSL* ssl, int where, int value)
         transfer->faults.noSharedSuite = true;
 }
 
+// The records the server sends: whether any carried application data. TLS 1.3 keeps a record's type inside it.
+void OnTlsMessage(int written, int, int contentType, const void* bytes, size_t length, SSL* ssl, void*)
+{
+    if (written || length == 0)
+        return;
+    const bool tls13 = SSL_version(ssl) == TLS1_3_VERSION;
+    if ((tls13 ? contentType != SSL3_RT_INNER_CONTENT_TYPE : contentType != SSL3_RT_HEADER) ||
+        static_cast<const unsigned char*>(bytes)[0] != SSL3_RT_APPLICATION_DATA)
+        return;
+    if (auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex())))
+        transfer->dataRead = true;
+}
+
 // Called by libcurl with the TLS context of the transfer's connection, made for it alone, before the handshake.
 // libcurl's own host check falls back to the subject's CN when a certificate has no subjectAltName; OpenSSL,
 // told the host here, checks it during chain verification against subjectAltName only, as RFC 6125 asks.
@@ -137,6 +151,7 @@ CURLcode OnTlsContext(CURL*, void* context, void* user)
     if (!named || TransferIndex() < 0 || !SSL_CTX_set_ex_data(ctx, TransferIndex(), transfer))
         return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_info_callback(ctx, OnTlsInfo);
+    SSL_CTX_set_msg_callback(ctx, OnTlsMessage);
     return CURLE_OK;
 }
 
@@ -312,6 +327,13 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     const CURLcode code = curl_easy_perform(handle);
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
+    // Two header blocks that libcurl fails before the header callback sees the line at fault: a blank-led line right
+    // after a status line, which has no field to continue, and bytes without any LF, in which it finds no line.
+    if (code == CURLE_BAD_FUNCTION_ARGUMENT && transfer.framing.AfterStatusLine() &&
+        transfer.faults.lineFault == LineFault::None)
+        transfer.faults.lineFault = LineFault::Folded;
+    if (code == CURLE_GOT_NOTHING && transfer.dataRead)
+        transfer.faults.lineFault = LineFault::LineEnd;
     if (code != CURLE_OK)
         throw TransferFailure(code, errorBuffer, handle, transfer.faults, transfer.host, endpoint, url);
 

@@ -146,6 +146,29 @@ std::vector<FailureText> Rows()
          "read",
          "服务器的回复用折行续写了一个头字段，这种写法已废弃且有歧义；回复未被读取",
          {}},
+        {"blank-led line after the status line",
+         [] { GetFrom(SendThen("HTTP/1.1 200 OK\r\n X-A: 1\r\nContent-Length: 2\r\n\r\n{}", &PeerConnection::Close)); },
+         FailureKind::Framing,
+         "The server's reply continues a header field on a folded line, which is obsolete and ambiguous; it was not "
+         "read",
+         "服务器的回复用折行续写了一个头字段，这种写法已废弃且有歧义；回复未被读取",
+         {}},
+        {"blank before the colon",
+         [] { GetFrom(SendThen("HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\n{}", &PeerConnection::Close)); },
+         FailureKind::Framing,
+         "The server's reply has a blank before the colon of a header field name, which is invalid and ambiguous; it "
+         "was not read",
+         "服务器的回复在一个头字段名的冒号前有空白，这种写法无效且有歧义；回复未被读取",
+         {}},
+        {"lines ended by bare CRs",
+         [] {
+             GetFrom(SendThen("HTTP/1.1 200 OK\rContent-Length: 17\r\r{\n  \"errcode\": 0\n}", &PeerConnection::Close));
+         },
+         FailureKind::Framing,
+         "The server's reply does not end the lines of its header block with CR LF (a bare CR, or no line end at "
+         "all), so where they end cannot be told; it was not read",
+         "服务器回复的头部各行不以 CR LF 结尾（只有单独的 CR，或根本没有行尾），因此无法判断各行在哪里结束；回复未被读取",
+         {}},
         {"reply of 100 MiB",
          [] {
              GetFrom([](const RecordedRequest&, PeerConnection& c) {
