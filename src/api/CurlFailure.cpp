@@ -66,10 +66,12 @@ ExchangeError TransferFailure(CURLcode code, const char* errorBuffer, CURL* hand
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_USE_SSL_FAILED:
         if (faults.noSharedSuite)
-            return {FailureKind::Tls, Transport::tr("The secure connection to the server failed: the server offers no "
-                                                    "forward-secret AEAD cipher suite (ECDHE with AES-GCM or "
-                                                    "ChaCha20-Poly1305 in TLS 1.2, or TLS 1.3) (%1)")
-                                          .arg(detail)};
+            // Which versions the server speaks cannot be told from its refusal, only that none of the suites fit.
+            return {FailureKind::Tls,
+                    Transport::tr("The secure connection to the server failed: the server offers only cipher suites "
+                                  "that Corvina does not offer (Corvina offers ECDHE with AES-GCM or ChaCha20-Poly1305 "
+                                  "in TLS 1.2, and AES-GCM or ChaCha20-Poly1305 in TLS 1.3) (%1)")
+                        .arg(detail)};
         if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
                                (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
             return {FailureKind::Tls, Transport::tr("The secure connection to the server failed (its certificate "

@@ -260,6 +260,7 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
         {"finite-field DHE, GCM", {.tls12Suites = "DHE-RSA-AES128-GCM-SHA256"}, true},
         {"ECDHE, CBC, SHA-1", {.tls12Suites = "ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA"}, true},
         {"ECDHE, CBC, SHA-256", {.tls12Suites = "ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA256"}, true},
+        {"TLS 1.3, AES-CCM only", {.tls13Suites = "TLS_AES_128_CCM_SHA256"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,8 +269,9 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
             FailureOf([&] { HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()); });
         EXPECT_EQ(failure.kind, FailureKind::Tls) << failure.message.toStdString();
         // A server with only suites outside the accepted ones is named as such, not by OpenSSL's bare alert.
-        EXPECT_EQ(failure.message.contains(QLatin1String("the server offers no forward-secret AEAD cipher suite")),
-                  c.noSuite)
+        EXPECT_EQ(
+            failure.message.contains(QLatin1String("the server offers only cipher suites that Corvina does not offer")),
+            c.noSuite)
             << failure.message.toStdString();
         EXPECT_EQ(peer.RequestCount(), 0u);
     }

@@ -246,8 +246,8 @@ TEST_F(MediaUploadTest, AServerThatBrowsersWouldRefuseIsRefused)
                         "subjectAltName)")},
         {"static RSA, CBC, SHA-1",
          {.tls12Suites = "AES128-SHA"},
-         QStringLiteral("The secure connection to the server failed: the server offers no forward-secret AEAD cipher "
-                        "suite")},
+         QStringLiteral("The secure connection to the server failed: the server offers only cipher suites that "
+                        "Corvina does not offer")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

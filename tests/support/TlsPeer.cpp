@@ -186,6 +186,10 @@ TlsPeer::TlsPeer(PeerOptions options) : impl_(std::make_unique<Impl>())
         Check(SSL_CTX_set_cipher_list(ctx, options.tls12Suites), "cipher list");
         UseRsaCertificate(ctx);
     }
+    if (options.tls13Suites) {
+        Check(SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION), "min TLS version");
+        Check(SSL_CTX_set_ciphersuites(ctx, options.tls13Suites), "TLS 1.3 cipher suites");
+    }
 
     impl.caFile = WriteTempFile(TestCaPem());
 
