@@ -562,6 +562,15 @@ Waiting for the server… %2</source>
         <source>The server&apos;s reply does not end the lines of its header block with CR LF (a bare CR, or no line end at all), so where they end cannot be told; it was not read</source>
         <translation>服务器回复的头部各行不以 CR LF 结尾（只有单独的 CR，或根本没有行尾），因此无法判断各行在哪里结束；回复未被读取</translation>
     </message>
+    <message>
+        <source>%1.</source>
+        <comment>a sentence ended</comment>
+        <translation>%1。</translation>
+    </message>
+    <message>
+        <source>%1 The request reached the server, which may have acted on it; sending it again may do it a second time.</source>
+        <translation>%1请求已到达服务器，服务器可能已据此执行了操作；再次发送可能使其再执行一次。</translation>
+    </message>
 </context>
 <context>
     <name>UploadFile</name>

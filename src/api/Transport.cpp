@@ -200,16 +200,20 @@ size_t OnRequestData(char* buffer, size_t size, size_t count, void* user)
     return static_cast<Transfer*>(user)->body->Read(buffer, size * count);
 }
 
+// The header block counts once it went out (libcurl sends it whole before the body), the body once every byte of it
+// was handed to the connection.
+bool RequestWentOut(CURL* handle, curl_off_t uploaded, std::int64_t bodySize)
+{
+    long headerBytes = 0;
+    return curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &headerBytes) == CURLE_OK && headerBytes > 0 &&
+           uploaded >= bodySize;
+}
+
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const auto now = Clock::now();
-    // The header block counts once it went out (libcurl sends it whole before the body), the body once every byte
-    // of it was handed to the connection.
-    long headerBytes = 0;
-    if (!transfer->requestSent &&
-        curl_easy_getinfo(transfer->handle, CURLINFO_REQUEST_SIZE, &headerBytes) == CURLE_OK && headerBytes > 0 &&
-        uploaded >= transfer->bodySize) {
+    if (!transfer->requestSent && RequestWentOut(transfer->handle, uploaded, transfer->bodySize)) {
         transfer->requestSent = true;
         transfer->sentAt = now;
     }
@@ -325,6 +329,11 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     }
 
     const CURLcode code = curl_easy_perform(handle);
+    // A reply that came at once may have ended the transfer before a progress call saw its request out.
+    if (curl_off_t uploaded = 0; !transfer.requestSent &&
+                                 curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
+                                 RequestWentOut(handle, uploaded, transfer.bodySize))
+        transfer.requestSent = true;
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
     // Two header blocks that libcurl fails before the header callback sees the line at fault: a blank-led line right
@@ -354,6 +363,28 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     return status;
 }
 
+// A reply that could not be read, to a request with a body that went out in full (on this hop, or on one that
+// redirected here): the server had it and may have acted on it, which a retry would do again.
+ExchangeError AfterTheRequestReachedTheServer(const ExchangeError& failure)
+{
+    switch (failure.Kind()) {
+    case FailureKind::Timeout:
+    case FailureKind::Incomplete:
+    case FailureKind::Framing:
+    case FailureKind::TooLarge:
+    case FailureKind::Transfer:
+        break;
+    default:
+        return failure;
+    }
+    const QString& text = failure.Message();
+    const QString ended =
+        text.endsWith(u'.') || text.endsWith(u'\u3002') ? text : Transport::tr("%1.", "a sentence ended").arg(text);
+    return {failure.Kind(), Transport::tr("%1 The request reached the server, which may have acted on it; sending "
+                                          "it again may do it a second time.")
+                                .arg(ended)};
+}
+
 bool IsHttps(const std::string& url) { return url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0; }
 
 QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
@@ -364,12 +395,21 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
     // fresh connection, so that no request is ever sent twice on a reused one; each hop's status line is its own, so
     // that a failure quotes the reply that failed; and a POST goes again with its body on 301 and 302, turning into a
     // GET without body or Content-Type only on 303 (libcurl would send its custom headers to every hop).
+    bool bodySent = false;  // a hop's request with a body went out in full
     for (int redirects = 0;; ++redirects) {
         if (body && redirects > 0)
             body->Rewind();
         Transfer transfer;
         std::string location;
-        const long status = PerformTransfer(endpoint, target, type, body, transfer, location);
+        long status = 0;
+        try {
+            status = PerformTransfer(endpoint, target, type, body, transfer, location);
+        } catch (const ExchangeError& e) {
+            if (bodySent || (body && transfer.requestSent))
+                throw AfterTheRequestReachedTheServer(e);
+            throw;
+        }
+        bodySent = bodySent || (body && transfer.requestSent);
         if (status >= 200 && status <= 299) {
             if (endpoint.monitor)
                 endpoint.monitor->Replied(transfer.statusLine);

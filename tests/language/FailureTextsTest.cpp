@@ -56,6 +56,13 @@ void GetFrom(PeerOptions options, PeerHandler handler)
 
 void GetFrom(PeerHandler handler) { GetFrom({}, std::move(handler)); }
 
+void PostTo(PeerHandler handler)
+{
+    TlsPeer peer;
+    peer.Handle(std::move(handler));
+    HttpPostJson(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/x"), R"({"chatid":"c"})");
+}
+
 // Whether the local OpenSSL can offer a TLS 1.3 suite: a system policy, or the library's build, may leave it out.
 bool OffersTls13Suite(const char* suite)
 {
@@ -202,6 +209,24 @@ std::vector<FailureText> Rows()
          "The server's reply does not end the lines of its header block with CR LF (a bare CR, or no line end at "
          "all), so where they end cannot be told; it was not read",
          "服务器回复的头部各行不以 CR LF 结尾（只有单独的 CR，或根本没有行尾），因此无法判断各行在哪里结束；回复未被读取",
+         {}},
+        {"two lengths after a POST went out",
+         [] { PostTo(SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello", &PeerConnection::Close)); },
+         FailureKind::Framing,
+         "The server's reply states conflicting or malformed lengths; it was not read. The request reached the "
+         "server, which may have acted on it; sending it again may do it a second time.",
+         "服务器的回复声明了相互矛盾或格式错误的长度，未读取。请求已到达服务器，服务器可能已据此执行了操作；再次发送可能使"
+         "其再执行一次。",
+         {}},
+        {"end not verified after a POST went out",
+         [] { PostTo(SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{}", &PeerConnection::Hangup)); },
+         FailureKind::Incomplete,
+         "The server's reply states no length, and the connection ended without the TLS close_notify, so its end "
+         "could not be verified; it was not used. The request reached the server, which may have acted on it; "
+         "sending it again may do it a second time.",
+         "服务器的回复未声明长度，而连接在没有 TLS close_notify "
+         "的情况下结束，因此无法确认回复已完整；回复未被使用。请求已到达服务器，服务器可能已据此执行了操作；再次发送可能使"
+         "其再执行一次。",
          {}},
         {"reply of 100 MiB",
          [] {
