@@ -75,7 +75,8 @@ struct Transfer {
     std::exception_ptr failure;  // what a callback threw; the exchange rethrows it
     long replyTimeoutSeconds = 0;
     ExchangeMonitor* monitor = nullptr;
-    bool requestSent = false;
+    bool requestSent = false;     // this hop's request, header and body, went out in full
+    bool earlierHopSent = false;  // ... or that of a hop before it, which this one follows as a redirect
     Clock::time_point sentAt;
 };
 
@@ -217,7 +218,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
         transfer->requestSent = true;
         transfer->sentAt = now;
     }
-    if (transfer->monitor && !transfer->monitor->Progress(uploaded, transfer->bodySize, transfer->requestSent)) {
+    if (transfer->monitor &&
+        !transfer->monitor->Progress(uploaded, transfer->bodySize, transfer->requestSent || transfer->earlierHopSent)) {
         transfer->faults.cancelled = true;
         return 1;
     }
@@ -395,11 +397,13 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
     // fresh connection, so that no request is ever sent twice on a reused one; each hop's status line is its own, so
     // that a failure quotes the reply that failed; and a POST goes again with its body on 301 and 302, turning into a
     // GET without body or Content-Type only on 303 (libcurl would send its custom headers to every hop).
-    bool bodySent = false;  // a hop's request with a body went out in full
+    bool sent = false;      // a hop's request went out in full
+    bool bodySent = false;  // ... and it had a body
     for (int redirects = 0;; ++redirects) {
         if (body && redirects > 0)
             body->Rewind();
         Transfer transfer;
+        transfer.earlierHopSent = sent;
         std::string location;
         long status = 0;
         try {
@@ -409,6 +413,7 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
                 throw AfterTheRequestReachedTheServer(e);
             throw;
         }
+        sent = sent || transfer.requestSent;
         bodySent = bodySent || (body && transfer.requestSent);
         if (status >= 200 && status <= 299) {
             if (endpoint.monitor)
