@@ -578,16 +578,33 @@ Waiting for the server… %2</source>
         <translation>服务器的回复大于 %1 MiB，未读取</translation>
     </message>
     <message>
-        <source>The secure connection to the server failed: the server offers no forward-secret AEAD cipher suite (ECDHE with AES-GCM or ChaCha20-Poly1305 in TLS 1.2, or TLS 1.3) (%1)</source>
-        <translation>与服务器的安全连接失败：服务器不提供具有前向保密的 AEAD 密码套件（TLS 1.2 中 ECDHE 搭配 AES-GCM 或 ChaCha20-Poly1305，或 TLS 1.3）（%1）</translation>
-    </message>
-    <message>
         <source>The server&apos;s reply continues a header field on a folded line, which is obsolete and ambiguous; it was not read</source>
         <translation>服务器的回复用折行续写了一个头字段，这种写法已废弃且有歧义；回复未被读取</translation>
     </message>
     <message>
         <source>The server&apos;s reply states no length, and the connection ended without the TLS close_notify, so its end could not be verified; it was not used.</source>
         <translation>服务器的回复未声明长度，而连接在没有 TLS close_notify 的情况下结束，因此无法确认回复已完整；回复未被使用。</translation>
+    </message>
+    <message>
+        <source>The secure connection to the server failed: the server offers only cipher suites that Corvina does not offer (Corvina offers ECDHE with AES-GCM or ChaCha20-Poly1305 in TLS 1.2, and AES-GCM or ChaCha20-Poly1305 in TLS 1.3) (%1)</source>
+        <translation>与服务器的安全连接失败：服务器只提供 Corvina 不提供的密码套件（Corvina 在 TLS 1.2 中提供 ECDHE 搭配 AES-GCM 或 ChaCha20-Poly1305，在 TLS 1.3 中提供 AES-GCM 或 ChaCha20-Poly1305）（%1）</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply has a blank before the colon of a header field name, which is invalid and ambiguous; it was not read</source>
+        <translation>服务器的回复在一个头字段名的冒号前有空白，这种写法无效且有歧义；回复未被读取</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply does not end the lines of its header block with CR LF (a bare CR, or no line end at all), so where they end cannot be told; it was not read</source>
+        <translation>服务器回复的头部各行不以 CR LF 结尾（只有单独的 CR，或根本没有行尾），因此无法判断各行在哪里结束；回复未被读取</translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <comment>a sentence ended</comment>
+        <translation>%1。</translation>
+    </message>
+    <message>
+        <source>%1 The request reached the server, which may have acted on it; sending it again may do it a second time.</source>
+        <translation>%1请求已到达服务器，服务器可能已据此执行了操作；再次发送可能使其再执行一次。</translation>
     </message>
 </context>
 <context>

@@ -66,10 +66,12 @@ ExchangeError TransferFailure(CURLcode code, const char* errorBuffer, CURL* hand
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_USE_SSL_FAILED:
         if (faults.noSharedSuite)
-            return {FailureKind::Tls, Transport::tr("The secure connection to the server failed: the server offers no "
-                                                    "forward-secret AEAD cipher suite (ECDHE with AES-GCM or "
-                                                    "ChaCha20-Poly1305 in TLS 1.2, or TLS 1.3) (%1)")
-                                          .arg(detail)};
+            // Which versions the server speaks cannot be told from its refusal, only that none of the suites fit.
+            return {FailureKind::Tls,
+                    Transport::tr("The secure connection to the server failed: the server offers only cipher suites "
+                                  "that Corvina does not offer (Corvina offers ECDHE with AES-GCM or ChaCha20-Poly1305 "
+                                  "in TLS 1.2, and AES-GCM or ChaCha20-Poly1305 in TLS 1.3) (%1)")
+                        .arg(detail)};
         if (long verified = 0; curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
                                (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH))
             return {FailureKind::Tls, Transport::tr("The secure connection to the server failed (its certificate "
@@ -91,9 +93,20 @@ ExchangeError TransferFailure(CURLcode code, const char* errorBuffer, CURL* hand
     if (faults.lengthRefused)
         return {FailureKind::Framing,
                 Transport::tr("The server's reply states conflicting or malformed lengths; it was not read")};
-    if (faults.foldedHeader)
+    switch (faults.lineFault) {
+    case LineFault::Folded:
         return {FailureKind::Framing, Transport::tr("The server's reply continues a header field on a folded line, "
                                                     "which is obsolete and ambiguous; it was not read")};
+    case LineFault::BlankBeforeColon:
+        return {FailureKind::Framing, Transport::tr("The server's reply has a blank before the colon of a header "
+                                                    "field name, which is invalid and ambiguous; it was not read")};
+    case LineFault::LineEnd:
+        return {FailureKind::Framing,
+                Transport::tr("The server's reply does not end the lines of its header block with CR LF (a bare CR, or "
+                              "no line end at all), so where they end cannot be told; it was not read")};
+    case LineFault::None:
+        break;
+    }
     if (faults.replyTimedOut)
         return {FailureKind::Timeout, Transport::tr("The server stopped answering: its reply did not end within %1 "
                                                     "seconds")

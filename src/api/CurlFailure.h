@@ -3,6 +3,7 @@
 
 #include "api/Endpoint.h"
 #include "api/ExchangeError.h"
+#include "api/ReplyFraming.h"
 
 #include <QString>
 #include <curl/curl.h>
@@ -10,12 +11,12 @@
 
 // What the transport's own callbacks saw go wrong in a transfer, besides libcurl's result.
 struct TransferFaults {
-    bool cancelled = false;      // the monitor asked to stop
-    bool replyTooLarge = false;  // the body grew past kMaxReplyBytes
-    bool lengthRefused = false;  // the header block stated conflicting or malformed lengths
-    bool foldedHeader = false;   // the header block held an obsolete folded line
-    bool noSharedSuite = false;  // the server refused the client hello's cipher suites
-    bool replyTimedOut = false;  // the reply did not end within the endpoint's reply bound
+    bool cancelled = false;                 // the monitor asked to stop
+    bool replyTooLarge = false;             // the body grew past kMaxReplyBytes
+    bool lengthRefused = false;             // the header block stated conflicting or malformed lengths
+    LineFault lineFault = LineFault::None;  // the header block held a line that could be read two ways
+    bool noSharedSuite = false;             // the server refused the client hello's cipher suites
+    bool replyTimedOut = false;             // the reply did not end within the endpoint's reply bound
 };
 
 // The failure of a transfer that failed with `code`. `host` is the one its certificate had to name; the text quotes

@@ -17,7 +17,8 @@ public:
     // stopped it.
     virtual void Run(const std::function<void()>& exchange) = 0;
     // Called while the exchange runs, from the thread that runs it: bytes of the request body sent so far, the body's
-    // size (0 for a GET), and whether the request of the current hop, header and body, has been sent in full.
+    // size (0 for a GET), and whether a request of the exchange, header and body, has been sent in full: the current
+    // hop's, or that of a hop before it, which redirected it.
     // Returning false stops the exchange.
     virtual bool Progress(std::int64_t sent, std::int64_t total, bool requestSent) = 0;
     // Called once an exchange has succeeded, from the thread that runs it, with the status line of the reply that

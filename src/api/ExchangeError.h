@@ -13,7 +13,7 @@ enum class FailureKind {
     Tls,         // the secure connection failed: certificate, host name, protocol version or cipher suites
     Timeout,     // the server stopped answering, or its reply did not end within the reply bound
     Incomplete,  // the connection ended before the reply did, or without proof of where it ended
-    Framing,     // the header block states the reply's length in a way that is refused (folded, conflicting)
+    Framing,     // the header block can be read two ways (folded, a blank in a name, bare CRs, conflicting lengths)
     TooLarge,    // the reply is larger than kMaxReplyBytes
     Status,      // the server answered with a status that is no success; the text is its status line
     Redirect,    // more redirects in a row than are followed, or one away from HTTPS

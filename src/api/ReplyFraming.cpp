@@ -84,14 +84,24 @@ void ReplyFraming::Line(std::string_view line)
         line.remove_suffix(1);
     if (line.ends_with('\r'))
         line.remove_suffix(1);
-    if (StartsStatusLine(line)) {
+    const bool statusLine = StartsStatusLine(line);
+    if (statusLine) {
         *this = ReplyFraming();
         status_ = StatusCodeOf(line);
         inBlock_ = true;
-        return;
     }
     if (!inBlock_)
         return;  // trailer fields after a chunked body
+    afterStatusLine_ = statusLine;
+    // libcurl ends a line at LF alone; a reader that ends it at a bare CR too finds other lines (RFC 9112 section
+    // 2.2 lets a recipient refuse a bare CR outside the content). A line that begins with one ends the block for
+    // libcurl.
+    if (line.find('\r') != std::string_view::npos) {
+        SetFault(LineFault::LineEnd);
+        return;
+    }
+    if (statusLine)
+        return;
     if (line.empty()) {
         EndHeaderBlock();
         return;
@@ -99,18 +109,30 @@ void ReplyFraming::Line(std::string_view line)
     if (IsSpaceOrTab(line.front())) {
         // libcurl does not join a folded line to the field before it, so joining it here would read the reply
         // another way; RFC 9112 section 5.2 lets a client refuse it instead.
-        folded_ = true;
+        SetFault(LineFault::Folded);
         return;
     }
     const size_t colon = line.find(':');
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+    if (colon != std::string_view::npos && std::any_of(name.begin(), name.end(), IsSpaceOrTab)) {
+        // libcurl takes "Content-Length : 5" for a field of another name; a proxy that removes the blank, as RFC
+        // 9112 section 5.1 lets it, reads a length.
+        SetFault(LineFault::BlankBeforeColon);
+        return;
+    }
     if (EqualsIgnoringAsciiCase(name, "Content-Length")) {
         contentLengths_.emplace_back(value);
     } else if (EqualsIgnoringAsciiCase(name, "Transfer-Encoding")) {
         transferEncoding_.append(",").append(value);
         transferEncodingSeen_ = true;
     }
+}
+
+void ReplyFraming::SetFault(LineFault fault)
+{
+    if (fault_ == LineFault::None)
+        fault_ = fault;
 }
 
 void ReplyFraming::EndHeaderBlock()

@@ -69,12 +69,14 @@ struct Transfer {
     std::string statusLine;  // the last one seen: interim replies come first
     ReplyFraming framing;
     bool closeNotifyRead = false;  // the server ended the TLS stream, so the connection's end is no cut
+    bool dataRead = false;         // the server sent bytes of its reply, whether libcurl found a line in them or not
     std::string reply;
     TransferFaults faults;
     std::exception_ptr failure;  // what a callback threw; the exchange rethrows it
     long replyTimeoutSeconds = 0;
     ExchangeMonitor* monitor = nullptr;
-    bool requestSent = false;
+    bool requestSent = false;     // this hop's request, header and body, went out in full
+    bool earlierHopSent = false;  // ... or that of a hop before it, which this one follows as a redirect
     Clock::time_point sentAt;
 };
 
@@ -88,9 +90,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         transfer->reply.clear();
     }
     transfer->framing.Line(line);
-    if (transfer->framing.Folded()) {
-        transfer->faults.foldedHeader = true;
-        return 0;
+    if (transfer->framing.Fault() != LineFault::None) {
+        transfer->faults.lineFault = transfer->framing.Fault();
+        return 0;  // stops the exchange before any of the body is read
     }
     if (transfer->framing.LengthRefused()) {
         transfer->faults.lengthRefused = true;
@@ -122,6 +124,19 @@ void OnTlsInfo(const SSL* ssl, int where, int value)
         transfer->faults.noSharedSuite = true;
 }
 
+// The records the server sends: whether any carried application data. TLS 1.3 keeps a record's type inside it.
+void OnTlsMessage(int written, int, int contentType, const void* bytes, size_t length, SSL* ssl, void*)
+{
+    if (written || length == 0)
+        return;
+    const bool tls13 = SSL_version(ssl) == TLS1_3_VERSION;
+    if ((tls13 ? contentType != SSL3_RT_INNER_CONTENT_TYPE : contentType != SSL3_RT_HEADER) ||
+        static_cast<const unsigned char*>(bytes)[0] != SSL3_RT_APPLICATION_DATA)
+        return;
+    if (auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex())))
+        transfer->dataRead = true;
+}
+
 // Called by libcurl with the TLS context of the transfer's connection, made for it alone, before the handshake.
 // libcurl's own host check falls back to the subject's CN when a certificate has no subjectAltName; OpenSSL,
 // told the host here, checks it during chain verification against subjectAltName only, as RFC 6125 asks.
@@ -137,6 +152,7 @@ CURLcode OnTlsContext(CURL*, void* context, void* user)
     if (!named || TransferIndex() < 0 || !SSL_CTX_set_ex_data(ctx, TransferIndex(), transfer))
         return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_info_callback(ctx, OnTlsInfo);
+    SSL_CTX_set_msg_callback(ctx, OnTlsMessage);
     return CURLE_OK;
 }
 
@@ -185,20 +201,25 @@ size_t OnRequestData(char* buffer, size_t size, size_t count, void* user)
     return static_cast<Transfer*>(user)->body->Read(buffer, size * count);
 }
 
+// The header block counts once it went out (libcurl sends it whole before the body), the body once every byte of it
+// was handed to the connection.
+bool RequestWentOut(CURL* handle, curl_off_t uploaded, std::int64_t bodySize)
+{
+    long headerBytes = 0;
+    return curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &headerBytes) == CURLE_OK && headerBytes > 0 &&
+           uploaded >= bodySize;
+}
+
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const auto now = Clock::now();
-    // The header block counts once it went out (libcurl sends it whole before the body), the body once every byte
-    // of it was handed to the connection.
-    long headerBytes = 0;
-    if (!transfer->requestSent &&
-        curl_easy_getinfo(transfer->handle, CURLINFO_REQUEST_SIZE, &headerBytes) == CURLE_OK && headerBytes > 0 &&
-        uploaded >= transfer->bodySize) {
+    if (!transfer->requestSent && RequestWentOut(transfer->handle, uploaded, transfer->bodySize)) {
         transfer->requestSent = true;
         transfer->sentAt = now;
     }
-    if (transfer->monitor && !transfer->monitor->Progress(uploaded, transfer->bodySize, transfer->requestSent)) {
+    if (transfer->monitor &&
+        !transfer->monitor->Progress(uploaded, transfer->bodySize, transfer->requestSent || transfer->earlierHopSent)) {
         transfer->faults.cancelled = true;
         return 1;
     }
@@ -310,8 +331,20 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     }
 
     const CURLcode code = curl_easy_perform(handle);
+    // A reply that came at once may have ended the transfer before a progress call saw its request out.
+    if (curl_off_t uploaded = 0; !transfer.requestSent &&
+                                 curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
+                                 RequestWentOut(handle, uploaded, transfer.bodySize))
+        transfer.requestSent = true;
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
+    // Two header blocks that libcurl fails before the header callback sees the line at fault: a blank-led line right
+    // after a status line, which has no field to continue, and bytes without any LF, in which it finds no line.
+    if (code == CURLE_BAD_FUNCTION_ARGUMENT && transfer.framing.AfterStatusLine() &&
+        transfer.faults.lineFault == LineFault::None)
+        transfer.faults.lineFault = LineFault::Folded;
+    if (code == CURLE_GOT_NOTHING && transfer.dataRead)
+        transfer.faults.lineFault = LineFault::LineEnd;
     if (code != CURLE_OK)
         throw TransferFailure(code, errorBuffer, handle, transfer.faults, transfer.host, endpoint, url);
 
@@ -332,6 +365,28 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     return status;
 }
 
+// A reply that could not be read, to a request with a body that went out in full (on this hop, or on one that
+// redirected here): the server had it and may have acted on it, which a retry would do again.
+ExchangeError AfterTheRequestReachedTheServer(const ExchangeError& failure)
+{
+    switch (failure.Kind()) {
+    case FailureKind::Timeout:
+    case FailureKind::Incomplete:
+    case FailureKind::Framing:
+    case FailureKind::TooLarge:
+    case FailureKind::Transfer:
+        break;
+    default:
+        return failure;
+    }
+    const QString& text = failure.Message();
+    const QString ended =
+        text.endsWith(u'.') || text.endsWith(u'\u3002') ? text : Transport::tr("%1.", "a sentence ended").arg(text);
+    return {failure.Kind(), Transport::tr("%1 The request reached the server, which may have acted on it; sending "
+                                          "it again may do it a second time.")
+                                .arg(ended)};
+}
+
 bool IsHttps(const std::string& url) { return url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0; }
 
 QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
@@ -342,12 +397,24 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
     // fresh connection, so that no request is ever sent twice on a reused one; each hop's status line is its own, so
     // that a failure quotes the reply that failed; and a POST goes again with its body on 301 and 302, turning into a
     // GET without body or Content-Type only on 303 (libcurl would send its custom headers to every hop).
+    bool sent = false;      // a hop's request went out in full
+    bool bodySent = false;  // ... and it had a body
     for (int redirects = 0;; ++redirects) {
         if (body && redirects > 0)
             body->Rewind();
         Transfer transfer;
+        transfer.earlierHopSent = sent;
         std::string location;
-        const long status = PerformTransfer(endpoint, target, type, body, transfer, location);
+        long status = 0;
+        try {
+            status = PerformTransfer(endpoint, target, type, body, transfer, location);
+        } catch (const ExchangeError& e) {
+            if (bodySent || (body && transfer.requestSent))
+                throw AfterTheRequestReachedTheServer(e);
+            throw;
+        }
+        sent = sent || transfer.requestSent;
+        bodySent = bodySent || (body && transfer.requestSent);
         if (status >= 200 && status <= 299) {
             if (endpoint.monitor)
                 endpoint.monitor->Replied(transfer.statusLine);

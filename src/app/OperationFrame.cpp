@@ -21,10 +21,11 @@
 
 namespace {
 
-// The failure box ends its text with a full stop unless the text already ends in one, or in a character below it.
+// The failure box ends its text with a full stop unless the text already ends in one (a Chinese one too), or in a
+// character below it.
 QString FailureBoxText(QString message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
+    if (!message.isEmpty() && message.back().unicode() > u'.' && message.back() != u'\u3002')
         message += u'.';
     return message;
 }

@@ -123,6 +123,7 @@ constexpr auto kStopped = FailureKind::Timeout;
 constexpr auto kCut = FailureKind::Incomplete;
 constexpr auto kFolded = FailureKind::Framing;
 constexpr auto kLengths = FailureKind::Framing;
+constexpr auto kLineEnds = FailureKind::Framing;
 
 INSTANTIATE_TEST_SUITE_P(
     Peer, FaultTable,
@@ -172,6 +173,41 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               SendThen("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\t2\r\n\r\n{}", &PeerConnection::Close),
               kFolded},
+        Fault{"a blank-led line after the status line",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\n X-A: 1\r\nContent-Length: 2\r\n\r\n{}", &PeerConnection::Close),
+              kFolded},
+        Fault{"a blank-led line after an interim status line",
+              {},
+              SendThen("HTTP/1.1 100 Continue\r\n\tX-A: 1\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}",
+                       &PeerConnection::Close),
+              kFolded},
+        Fault{"a blank before the colon of Content-Length",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\n{}", &PeerConnection::Close),
+              kFolded},
+        Fault{"a tab before the colon of Transfer-Encoding",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nTransfer-Encoding\t: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+                       &PeerConnection::Close),
+              kFolded},
+        Fault{"lines ended by bare CRs",
+              {},
+              SendThen("HTTP/1.1 200 OK\rContent-Type: application/json\rContent-Length: 17\r\r{\n  \"errcode\": 0\n}",
+                       &PeerConnection::Close),
+              kLineEnds},
+        Fault{"lines ended by bare CRs, no LF at all",
+              {},
+              SendThen("HTTP/1.1 200 OK\rContent-Length: 2\r\r{}", &PeerConnection::Close),
+              kLineEnds},
+        Fault{"a bare CR inside the header block",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\nX-A: 1\rContent-Length: 5\r\n\r\n{}", &PeerConnection::Close),
+              kLineEnds},
+        Fault{"a line that begins with a bare CR",
+              {},
+              SendThen("HTTP/1.1 200 OK\r\n\rX-A: 1\r\nContent-Length: 2\r\n\r\n{}", &PeerConnection::Close),
+              kLineEnds},
         Fault{"Content-Length list",
               {},
               SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello world", &PeerConnection::Close),
@@ -266,6 +302,85 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });
+
+// The server had a POST whole, so a reply to it that could not be read may follow an action taken: the message says
+// so, after a redirect too. A GET, a status that is no success and a POST whose body had not gone out do not.
+TEST(Faults, AnUnreadReplyToAPostThatWentOutSaysTheServerMayHaveActed)
+{
+    const QString reached = QStringLiteral(
+        " The request reached the server, which may have acted on it; sending it again may do it a second time.");
+    const auto redirected = [](int status, std::string then) {
+        return std::vector<PeerHandler>{Answer(TlsPeer::HttpReply(status, "Moved", "", {{"Location", "/second"}})),
+                                        SendThen(std::move(then), &PeerConnection::Close)};
+    };
+    const auto once = [](std::string reply) {
+        return std::vector<PeerHandler>{SendThen(std::move(reply), &PeerConnection::Close)};
+    };
+    enum Shape { Get, Post, Upload, BigPost };
+    const struct {
+        const char* name;
+        std::vector<PeerHandler> script;
+        Shape shape;
+        QString message;  // empty: any text that ends in `reached`
+        PeerOptions options = {};
+    } cases[] = {
+        {"cut", once(kHeaders + "{}"), Post, {}},
+        {"cut in the header block", once("HTTP/1.1 200 OK\r\n"), Upload, {}},
+        {"folded", once("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\t2\r\n\r\n{}"), Post, {}},
+        {"two lengths", once("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello"), Upload, {}},
+        {"a blank before the colon", once("HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\n{}"), Post, {}},
+        {"end not verified",
+         {SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{}", &PeerConnection::Hangup)},
+         Post,
+         {}},
+        {"cut after a 303", redirected(303, "HTTP/1.1 200 OK\r\n"), Post, {}},
+        {"cut after a 307", redirected(307, "HTTP/1.1 200 OK\r\n"), Upload, {}},
+        {"status after a 303", redirected(303, TlsPeer::HttpReply(404, "Not Found", "")), Post,
+         QStringLiteral("HTTP/1.1 404 Not Found")},
+        {"status", once(TlsPeer::HttpReply(500, "Internal Server Error", "")), Post,
+         QStringLiteral("HTTP/1.1 500 Internal Server Error")},
+        {"cut, of a GET", once("HTTP/1.1 200 OK\r\n"), Get,
+         QStringLiteral("The server closed the connection before its reply was complete.")},
+        // Answered and closed while most of the body had yet to go out.
+        {"lengths before the body went out",
+         once("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello"),
+         BigPost,
+         {},
+         {.readBody = false}},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("photo.png"));
+    {
+        QFile photo(file);
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("\x89PNG\r\n\x1a\n");
+    }
+    const std::string bigBody = "{\"text\":\"" + std::string(32 << 20, 'x') + "\"}";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer peer(c.options);
+        peer.Script(c.script);
+        const QString url = QString::fromStdString(peer.BaseUrl() + kTarget);
+        QString message;
+        try {
+            if (c.shape == Get)
+                HttpGetText(PeerEndpoint(peer), url, QString());
+            else if (c.shape == Upload)
+                HttpPostFile(PeerEndpoint(peer), url, QStringLiteral("media"), file);
+            else
+                HttpPostJson(PeerEndpoint(peer), url, c.shape == BigPost ? bigBody : R"({"chatid":"c"})");
+            ADD_FAILURE() << "the exchange succeeded";
+        } catch (const ExchangeError& e) {
+            message = e.Message();
+        }
+        if (c.shape == BigPost)
+            EXPECT_FALSE(message.contains(QLatin1String("reached the server"))) << message.toStdString();
+        else if (c.message.isEmpty())
+            EXPECT_TRUE(message.endsWith(reached)) << message.toStdString();
+        else
+            EXPECT_EQ(message, c.message);
+    }
+}
 
 TEST(Faults, ARelativeLocationIsResolvedAgainstTheRequest)
 {

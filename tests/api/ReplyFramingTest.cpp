@@ -7,14 +7,14 @@ namespace {
 
 struct Judged {
     bool ended, lengthRefused, closeDelimited;
-    bool folded = false;
+    LineFault fault = LineFault::None;
     bool operator==(const Judged&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Judged& j)
 {
     return out << "ended=" << j.ended << " lengthRefused=" << j.lengthRefused << " closeDelimited=" << j.closeDelimited
-               << " folded=" << j.folded;
+               << " fault=" << int(j.fault);
 }
 
 // Feeds the block line by line, each with its line end, as the header callback gets them.
@@ -27,13 +27,14 @@ Judged Judge(std::string_view block)
         framing.Line(block.substr(0, take));
         block.remove_prefix(take);
     }
-    return {framing.HeaderEnded(), framing.LengthRefused(), framing.CloseDelimited(), framing.Folded()};
+    return {framing.HeaderEnded(), framing.LengthRefused(), framing.CloseDelimited(), framing.Fault()};
 }
 
 TEST(ReplyFraming, JudgesTheFinalReplysHeaderBlock)
 {
     constexpr Judged kLength{true, false, false}, kToTheClose{true, false, true}, kRefused{true, true, false},
         kOpen{false, false, false};
+    constexpr auto kFolded = LineFault::Folded, kBlank = LineFault::BlankBeforeColon, kCr = LineFault::LineEnd;
     const struct {
         const char* block;
         Judged judged;
@@ -49,7 +50,6 @@ TEST(ReplyFraming, JudgesTheFinalReplysHeaderBlock)
         {"HTTP/1.1 101 Switching Protocols\r\n\r\n", kToTheClose},
         {"HTTP/1.1 200 OK\r\n\r\n", kToTheClose},
         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", kToTheClose},
-        {"HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\n", kToTheClose},  // no such field name
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", kLength},
         {"HTTP/1.1 200 OK\r\ntransfer-encoding: gzip\r\nTransfer-Encoding: CHUNKED\r\n\r\n", kLength},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", kToTheClose},
@@ -61,11 +61,24 @@ TEST(ReplyFraming, JudgesTheFinalReplysHeaderBlock)
         {"HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\n", kRefused},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 11\r\n\r\n", kRefused},
         // libcurl joins no folded line, so none is read at all.
-        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n 11\r\n\r\n", {true, false, false, true}},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n , 5\r\n\r\n", {true, false, false, true}},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n", {true, false, true, true}},
-        {"HTTP/1.1 200 OK\r\nX-A: 1\r\n\tmore\r\n", {false, false, false, true}},
-        {"HTTP/1.1 200 OK\r\n Content-Length: 5\r\n\r\n", {true, false, true, true}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n 11\r\n\r\n", {true, false, false, kFolded}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n , 5\r\n\r\n", {true, false, false, kFolded}},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n", {true, false, true, kFolded}},
+        {"HTTP/1.1 200 OK\r\nX-A: 1\r\n\tmore\r\n", {false, false, false, kFolded}},
+        {"HTTP/1.1 200 OK\r\n Content-Length: 5\r\n\r\n", {true, false, true, kFolded}},
+        {"HTTP/1.1 100 Continue\r\n\tX: 1\r\n\r\n", {false, false, false, kFolded}},
+        {"HTTP/1.1 100 Continue\r\nX: 1\r\n\r\nHTTP/1.1 200 OK\r\n X: 2\r\n\r\n", {true, false, true, kFolded}},
+        // libcurl takes the name with its blank for another field; a proxy that removes the blank reads a length.
+        {"HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\n", {true, false, true, kBlank}},
+        {"HTTP/1.1 200 OK\r\nContent-Length\t: 5\r\n\r\n", {true, false, true, kBlank}},
+        {"HTTP/1.1 200 OK\r\nTransfer Encoding: chunked\r\nContent-Length: 5\r\n\r\n", {true, false, false, kBlank}},
+        {"HTTP/1.1 200 OK\r\nX-A: a : b\r\n\r\n", kToTheClose},  // blanks in the value are the value's
+        // A bare CR ends a line for some readers and for libcurl not; one that begins a line ends libcurl's block.
+        {"HTTP/1.1 200 OK\rContent-Length: 5\r\r{}\n", {false, false, false, kCr}},
+        {"HTTP/1.1 200 OK\r\nX-A: 1\rContent-Length: 5\r\n\r\n", {true, false, true, kCr}},
+        {"HTTP/1.1 200 OK\r\n\rContent-Length: 5\r\n\r\n", {true, false, true, kCr}},
+        {"HTTP/1.1 100 Continue\r\rHTTP/1.1 200 OK\r\n\r\n", {false, false, false, kCr}},
+        {"HTTP/1.1 200 OK\r\n\r\r\n", {false, false, false, kCr}},
         // The status line as libcurl reads it: "HTTP/" in any case, blanks before the code.
         {"http/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", kLength},
         {"HTTP/1.1  204\r\n\r\n", kLength},

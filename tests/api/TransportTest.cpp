@@ -267,38 +267,47 @@ TEST(Transport, UntrustedOrOutdatedServersAreRefused)
     }
 }
 
-// A server whose TLS 1.2 suites all lack forward secrecy or an AEAD cipher. A machine's TLS policy may have taken a
-// family out of the library altogether (finite-field DHE, on hardened systems): no server of it can be made there,
-// and the client, under the same policy, could not agree to one either.
+// A server whose suites all lack forward secrecy or an AEAD cipher in TLS 1.2, or are ones the client does not offer
+// in TLS 1.3. A machine's TLS policy may have taken a family out of the library altogether (finite-field DHE, on
+// hardened systems): no server of it can be made there, and the client, under the same policy, could not agree to one
+// either.
 struct WeakSuites {
     const char* name;
-    const char* suites;
-    friend void PrintTo(const WeakSuites& row, std::ostream* out) { *out << row.suites; }
+    PeerOptions options;
+    friend void PrintTo(const WeakSuites& row, std::ostream* out)
+    {
+        *out << (row.options.tls12Suites ? row.options.tls12Suites : row.options.tls13Suites);
+    }
 };
 
 class WeakSuiteServer : public ::testing::TestWithParam<WeakSuites> {};
 
 TEST_P(WeakSuiteServer, IsRefusedAsOfferingNoAcceptedSuite)
 {
-    const PeerOptions options{.tls12Suites = GetParam().suites};
+    const PeerOptions& options = GetParam().options;
     if (const std::string reason = TlsPeer::Unoffered(options); !reason.empty())
-        GTEST_SKIP() << "this machine's OpenSSL cannot serve " << GetParam().suites << ": " << reason;
+        GTEST_SKIP() << "this machine's OpenSSL cannot serve " << ::testing::PrintToString(GetParam()) << ": "
+                     << reason;
     TlsPeer peer(options);
     const Failure failure =
         FailureOf([&] { HttpGetText(PeerEndpoint(peer), QString::fromStdString(Url(peer)), QString()); });
     EXPECT_EQ(failure.kind, FailureKind::Tls);
     // Named as such, not by OpenSSL's bare alert.
-    EXPECT_TRUE(failure.message.contains(QLatin1String("the server offers no forward-secret AEAD cipher suite")))
+    EXPECT_TRUE(
+        failure.message.contains(QLatin1String("the server offers only cipher suites that Corvina does not offer")))
         << failure.message.toStdString();
     EXPECT_EQ(peer.RequestCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Transport, WeakSuiteServer,
-    ::testing::Values(WeakSuites{"StaticRsaCbcSha1", "AES128-SHA"}, WeakSuites{"StaticRsaGcm", "AES128-GCM-SHA256"},
-                      WeakSuites{"FiniteFieldDheGcm", "DHE-RSA-AES128-GCM-SHA256"},
-                      WeakSuites{"EcdheCbcSha1", "ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA"},
-                      WeakSuites{"EcdheCbcSha256", "ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA256"}),
+    ::testing::Values(WeakSuites{"StaticRsaCbcSha1", {.tls12Suites = "AES128-SHA"}},
+                      WeakSuites{"StaticRsaGcm", {.tls12Suites = "AES128-GCM-SHA256"}},
+                      WeakSuites{"FiniteFieldDheGcm", {.tls12Suites = "DHE-RSA-AES128-GCM-SHA256"}},
+                      WeakSuites{"EcdheCbcSha1", {.tls12Suites = "ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA"}},
+                      WeakSuites{"EcdheCbcSha256",
+                                 {.tls12Suites = "ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA256"}},
+                      WeakSuites{"Tls13AesCcmOnly", {.tls13Suites = "TLS_AES_128_CCM_SHA256"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Transport, TheHostIsCheckedAgainstTheSubjectAltNameOnly)

@@ -182,22 +182,26 @@ TEST_F(MediaUploadTest, KeysChangedInTheFileDialogSendNothing)
     EXPECT_TRUE(form->AccessToken.isEmpty());
 }
 
+// The upload had gone out whole: its box also says that the server may have acted on it.
 TEST_F(MediaUploadTest, AReplyCutOffOrOfConflictingLengthsChangesNothing)
 {
     const QString cut = QStringLiteral("The server closed the connection before its reply was complete.");
+    const QString reached = QStringLiteral(
+        " The request reached the server, which may have acted on it; sending it again may do it a second time.");
     const struct {
         const char* name;
         std::string bytes;
         void (PeerConnection::*end)();
         QString message;
     } cases[] = {
-        {"status line only", "HTTP/1.1 200 OK\r\n", &PeerConnection::Hangup, cut},
+        {"status line only", "HTTP/1.1 200 OK\r\n", &PeerConnection::Hangup, cut + reached},
         {"half a body to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"media_id\":\"@half",
          &PeerConnection::Hangup,
          QStringLiteral("The server's reply states no length, and the connection ended without the TLS close_notify, "
-                        "so its end could not be verified; it was not used.")},
+                        "so its end could not be verified; it was not used.") +
+             reached},
         {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\n{\"media_id\":\"x\"}", &PeerConnection::Close,
-         QStringLiteral("The server's reply states conflicting or malformed lengths; it was not read")},
+         QStringLiteral("The server's reply states conflicting or malformed lengths; it was not read.") + reached},
     };
     for (const Binding& b : kBindings) {
         for (const auto& c : cases) {
@@ -246,8 +250,8 @@ TEST_F(MediaUploadTest, AServerThatBrowsersWouldRefuseIsRefused)
                         "subjectAltName)")},
         {"static RSA, CBC, SHA-1",
          {.tls12Suites = "AES128-SHA"},
-         QStringLiteral("The secure connection to the server failed: the server offers no forward-secret AEAD cipher "
-                        "suite")},
+         QStringLiteral("The secure connection to the server failed: the server offers only cipher suites that "
+                        "Corvina does not offer")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

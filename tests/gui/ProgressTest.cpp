@@ -214,6 +214,49 @@ TEST_F(WindowTest, CancelEndsTheExchangeAndTheNextPressWorks)
     }
 }
 
+// A POST that a redirect answered went out in full, and after a 303 the server has acted on it: a cancel while the
+// next hop connects says so. The peer serves one connection at a time, so the second hop cannot connect while the
+// first hop's handler holds on after the client has closed its connection.
+TEST_F(WindowTest, ACancelAfterARedirectOfAPostSaysItReachedTheServer)
+{
+    WithToken();
+    Press("Button4");  // the token is held from here on
+    Type("edchatid", QStringLiteral("c"));
+    Type("edmsg", QStringLiteral("hi"));
+    for (const int status : {303, 307}) {
+        SCOPED_TRACE(status);
+        dialogs.shown.clear();
+        const QString logBefore = Log();
+        std::promise<void> firstClosed, released;
+        peer.Script({[&, status, held = released.get_future().share()](const RecordedRequest&, PeerConnection& c) {
+                         c.Send(TlsPeer::HttpReply(status, "Moved", "", {{"Location", "/second"}}));
+                         if (c.WaitForClientClose(20s))
+                             firstClosed.set_value();
+                         held.wait_for(30s);
+                     },
+                     NoAnswerBeforeClose()});
+        peer.ClearRequests();
+        bool cancelled = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            ASSERT_EQ(firstClosed.get_future().wait_for(30s), std::future_status::ready);
+            ASSERT_TRUE(MoveExchangeClock(1s));
+            ASSERT_TRUE(QTest::qWaitFor([] { return ShownProgress() != nullptr; }, 8000));
+            ClickCancel(ShownProgress());
+            cancelled = true;
+        });
+        {
+            const auto release = qScopeGuard([&] { released.set_value(); });
+            Press("Button7");
+        }
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(peer.RequestCount(), 1u);  // the second hop's request never went out
+        EXPECT_EQ(dialogs.Texts(),
+                  std::vector<QString>{QStringLiteral("发送群消息(文本): the request reached the server, and its reply "
+                                                      "was not awaited. The server may have acted on it.")});
+        EXPECT_EQ(Log(), logBefore);
+    }
+}
+
 TEST_F(WindowTest, AnUploadShowsItsBytesAndCanBeCancelled)
 {
     QTemporaryDir folder;

@@ -170,6 +170,12 @@ TEST_F(WindowTest, AFailedExchangeShowsTheStatusLineAndKeepsEverything)
     EXPECT_EQ(Text("edit_AppKey"), "key");
     EXPECT_EQ(form->AccessToken, "T0K");
 
+    // Nor one that ends in a Chinese full stop, as the Chinese texts do.
+    dialogs.shown.clear();
+    peer.Reply("HTTP/1.1 503 服务暂不可用。\r\nContent-Length: 0\r\n\r\n");
+    Press("Button4");
+    EXPECT_EQ(dialogs.Texts(), std::vector<QString>{QStringLiteral("HTTP/1.1 503 服务暂不可用。")});
+
     // A message that already ends in a character below "." gets no full stop.
     dialogs.shown.clear();
     form->TokenHolder.Drop();

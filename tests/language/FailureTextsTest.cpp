@@ -8,6 +8,8 @@
 #include "support/PeerEndpoint.h"
 
 #include <QRegularExpression>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -54,6 +56,32 @@ void GetFrom(PeerOptions options, PeerHandler handler)
 
 void GetFrom(PeerHandler handler) { GetFrom({}, std::move(handler)); }
 
+void PostTo(PeerHandler handler)
+{
+    TlsPeer peer;
+    peer.Handle(std::move(handler));
+    HttpPostJson(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/x"), R"({"chatid":"c"})");
+}
+
+// Whether the local OpenSSL can offer a TLS 1.3 suite: a system policy, or the library's build, may leave it out.
+bool OffersTls13Suite(const char* suite)
+{
+    SSL_CTX* ctx = SSL_CTX_new(TLS_method());
+    bool offered = false;
+    if (ctx && SSL_CTX_set_ciphersuites(ctx, suite) == 1) {
+        if (SSL* ssl = SSL_new(ctx)) {
+            const STACK_OF(SSL_CIPHER)* ciphers = SSL_get1_supported_ciphers(ssl);
+            for (int i = 0; ciphers && i < sk_SSL_CIPHER_num(ciphers); ++i)
+                offered = offered || std::string_view(SSL_CIPHER_get_name(sk_SSL_CIPHER_value(ciphers, i))) == suite;
+            sk_SSL_CIPHER_free(const_cast<STACK_OF(SSL_CIPHER)*>(ciphers));
+            SSL_free(ssl);
+        }
+    }
+    SSL_CTX_free(ctx);
+    ERR_clear_error();
+    return offered;
+}
+
 // A monitor that stops the exchange at its first progress call, as the progress dialog's Cancel does.
 class StopAtOnce final : public ExchangeMonitor {
 public:
@@ -67,10 +95,18 @@ struct FailureText {
     FailureKind kind;
     const char* english;
     const char* chinese;
-    QStringList args;  // for %1, %2…; null: any text
+    QStringList args;                  // for %1, %2…; null: any text
+    const char* tls13Suite = nullptr;  // the row needs the local OpenSSL to offer this suite
 };
 
 const QString kAny;
+constexpr const char* kNoSharedSuite =
+    "The secure connection to the server failed: the server offers only cipher suites that Corvina does not offer "
+    "(Corvina offers ECDHE with AES-GCM or ChaCha20-Poly1305 in TLS 1.2, and AES-GCM or ChaCha20-Poly1305 in TLS 1.3) "
+    "(%1)";
+constexpr const char* kNoSharedSuiteChinese =
+    "与服务器的安全连接失败：服务器只提供 Corvina 不提供的密码套件（Corvina 在 TLS 1.2 中提供 ECDHE 搭配 AES-GCM 或 "
+    "ChaCha20-Poly1305，在 TLS 1.3 中提供 AES-GCM 或 ChaCha20-Poly1305）（%1）";
 const std::string kHeaders = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
 
 std::vector<FailureText> Rows()
@@ -108,11 +144,16 @@ std::vector<FailureText> Rows()
         {"no shared cipher suite",
          [] { GetFrom({.tls12Suites = "AES128-GCM-SHA256"}, {}); },
          FailureKind::Tls,
-         "The secure connection to the server failed: the server offers no forward-secret AEAD cipher suite (ECDHE "
-         "with AES-GCM or ChaCha20-Poly1305 in TLS 1.2, or TLS 1.3) (%1)",
-         "与服务器的安全连接失败：服务器不提供具有前向保密的 AEAD 密码套件（TLS 1.2 中 ECDHE 搭配 AES-GCM 或 "
-         "ChaCha20-Poly1305，或 TLS 1.3）（%1）",
+         kNoSharedSuite,
+         kNoSharedSuiteChinese,
          {kAny}},
+        {"TLS 1.3 with a suite not offered",
+         [] { GetFrom({.tls13Suites = "TLS_AES_128_CCM_SHA256"}, {}); },
+         FailureKind::Tls,
+         kNoSharedSuite,
+         kNoSharedSuiteChinese,
+         {kAny},
+         "TLS_AES_128_CCM_SHA256"},
         {"body shorter than its length",
          [] { GetFrom(SendThen(kHeaders + "{}", &PeerConnection::Close)); },
          FailureKind::Incomplete,
@@ -145,6 +186,47 @@ std::vector<FailureText> Rows()
          "The server's reply continues a header field on a folded line, which is obsolete and ambiguous; it was not "
          "read",
          "服务器的回复用折行续写了一个头字段，这种写法已废弃且有歧义；回复未被读取",
+         {}},
+        {"blank-led line after the status line",
+         [] { GetFrom(SendThen("HTTP/1.1 200 OK\r\n X-A: 1\r\nContent-Length: 2\r\n\r\n{}", &PeerConnection::Close)); },
+         FailureKind::Framing,
+         "The server's reply continues a header field on a folded line, which is obsolete and ambiguous; it was not "
+         "read",
+         "服务器的回复用折行续写了一个头字段，这种写法已废弃且有歧义；回复未被读取",
+         {}},
+        {"blank before the colon",
+         [] { GetFrom(SendThen("HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\n{}", &PeerConnection::Close)); },
+         FailureKind::Framing,
+         "The server's reply has a blank before the colon of a header field name, which is invalid and ambiguous; it "
+         "was not read",
+         "服务器的回复在一个头字段名的冒号前有空白，这种写法无效且有歧义；回复未被读取",
+         {}},
+        {"lines ended by bare CRs",
+         [] {
+             GetFrom(SendThen("HTTP/1.1 200 OK\rContent-Length: 17\r\r{\n  \"errcode\": 0\n}", &PeerConnection::Close));
+         },
+         FailureKind::Framing,
+         "The server's reply does not end the lines of its header block with CR LF (a bare CR, or no line end at "
+         "all), so where they end cannot be told; it was not read",
+         "服务器回复的头部各行不以 CR LF 结尾（只有单独的 CR，或根本没有行尾），因此无法判断各行在哪里结束；回复未被读取",
+         {}},
+        {"two lengths after a POST went out",
+         [] { PostTo(SendThen("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello", &PeerConnection::Close)); },
+         FailureKind::Framing,
+         "The server's reply states conflicting or malformed lengths; it was not read. The request reached the "
+         "server, which may have acted on it; sending it again may do it a second time.",
+         "服务器的回复声明了相互矛盾或格式错误的长度，未读取。请求已到达服务器，服务器可能已据此执行了操作；再次发送可能使"
+         "其再执行一次。",
+         {}},
+        {"end not verified after a POST went out",
+         [] { PostTo(SendThen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{}", &PeerConnection::Hangup)); },
+         FailureKind::Incomplete,
+         "The server's reply states no length, and the connection ended without the TLS close_notify, so its end "
+         "could not be verified; it was not used. The request reached the server, which may have acted on it; "
+         "sending it again may do it a second time.",
+         "服务器的回复未声明长度，而连接在没有 TLS close_notify "
+         "的情况下结束，因此无法确认回复已完整；回复未被使用。请求已到达服务器，服务器可能已据此执行了操作；再次发送可能使"
+         "其再执行一次。",
          {}},
         {"reply of 100 MiB",
          [] {
@@ -284,8 +366,13 @@ std::vector<FailureText> Rows()
 
 TEST(FailureTexts, EachFailureReadsInTheLanguageOfTheRun)
 {
+    std::string skipped;
     for (const FailureText& row : Rows()) {
         SCOPED_TRACE(row.name);
+        if (row.tls13Suite && !OffersTls13Suite(row.tls13Suite)) {
+            skipped += std::string(" ") + row.name + " (the local OpenSSL does not offer " + row.tls13Suite + ")";
+            continue;
+        }
         try {
             row.fail();
             ADD_FAILURE() << "no failure";
@@ -295,6 +382,8 @@ TEST(FailureTexts, EachFailureReadsInTheLanguageOfTheRun)
                 << e.Message().toStdString();
         }
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << "rows left out:" << skipped;
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ SslCtxPtr NewServerContext(const PeerOptions& options)
               ("the TLS 1.2 cipher list " + std::string(options.tls12Suites)).c_str());
         UseRsaCertificate(ctx);
     }
+    if (options.tls13Suites) {
+        Check(SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION), "min TLS version");
+        Check(SSL_CTX_set_ciphersuites(ctx, options.tls13Suites),
+              ("the TLS 1.3 cipher suites " + std::string(options.tls13Suites)).c_str());
+    }
     return owned;
 }
 

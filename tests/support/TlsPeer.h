@@ -46,6 +46,8 @@ struct PeerOptions {
     // Set: the server speaks only TLS 1.2 with these suites (an OpenSSL cipher list), from an RSA as well as an
     // ECDSA certificate, so that suites of either kind can be chosen.
     const char* tls12Suites = nullptr;
+    // Set: the server speaks only TLS 1.3 with these suites (an OpenSSL ciphersuites list).
+    const char* tls13Suites = nullptr;
     bool resetDuringHandshake = false;  // read the ClientHello, then RST
     std::uint64_t maxRecordedBody = 64ull << 20;
     // false: the body is never read and the handler is called right after the headers. When true, a request with
