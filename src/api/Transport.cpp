@@ -59,6 +59,9 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
+// The largest header block libcurl builds; it fails a longer one as out of memory.
+constexpr size_t kLargestRequestHead = 1 << 20;
+
 // One transfer: a request on a connection of its own, what comes back, and what its callbacks share.
 struct Transfer {
     CURL* handle = nullptr;
@@ -328,6 +331,11 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
         SetOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     } else {
         SetOption(handle, CURLOPT_HTTPGET, 1L);
+        // libcurl writes at most its upload buffer of a header block at once, and the rest through that buffer. A
+        // request without body counts as sent once the first piece from the buffer went out, so the rest of a block
+        // longer than twice the buffer never leaves and the exchange stalls: a GET of a URL over 128 KiB with the
+        // default buffer. With a buffer as large as the largest block libcurl builds, one piece takes all that is left.
+        SetOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, long(kLargestRequestHead));
     }
 
     const CURLcode code = curl_easy_perform(handle);

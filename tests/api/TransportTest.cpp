@@ -82,6 +82,48 @@ TEST(Transport, PostJsonSendsTheBodyWithItsLengthAndNoExpect)
     }
 }
 
+// libcurl writes a header block larger than its upload buffer in pieces; every piece must go out, with a body
+// after them or none.
+TEST(Transport, ALongRequestAddressGoesOutWhole)
+{
+    const struct {
+        const char* name;
+        size_t hanCount;  // in department_id, each percent-encoded as 9 bytes
+        bool post;
+    } cases[] = {
+        {"GET of 15,000 Han characters", 15'000, false},
+        {"GET of the 32,767 the department box takes", 32'767, false},
+        {"GET near libcurl's largest header block", 115'500, false},
+        {"POST near libcurl's largest header block", 115'500, true},
+    };
+    TlsPeer peer;
+    peer.Reply(Ok("{}"));
+    const Endpoint endpoint = PeerEndpoint(peer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.ClearRequests();
+        std::string id;
+        for (size_t i = 0; i < c.hanCount; ++i)
+            id += "%E9%A1%B9";
+        const std::string target = "/user/simplelist"s + kSecretQuery + "&department_id=" + id;
+        const QString url = QString::fromStdString(peer.BaseUrl() + target);
+        try {
+            EXPECT_EQ(c.post ? HttpPostJson(endpoint, url, R"({"a":1})") : HttpGetText(endpoint, url, QString()), "{}");
+        } catch (const ExchangeError& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        const auto requests = peer.Requests();
+        EXPECT_EQ(requests.size(), 1u);
+        if (requests.size() != 1)
+            continue;
+        const RecordedRequest& r = requests[0];
+        EXPECT_EQ(r.method, c.post ? "POST" : "GET");
+        EXPECT_TRUE(r.target == target) << "the request target differs: " << r.target.size() << " of " << target.size()
+                                        << " bytes received";
+        EXPECT_EQ(r.body, c.post ? R"({"a":1})" : "");
+    }
+}
+
 TEST(Transport, RepliesEndAsTheirStatusAndFramingSay)
 {
     const struct {
