@@ -59,8 +59,12 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-// The largest header block libcurl builds; it fails a longer one as out of memory.
+// The largest header block libcurl builds; it fails a longer one as out of memory, before sending anything.
 constexpr size_t kLargestRequestHead = 1 << 20;
+// What a header block holds besides the URL, whose scheme and authority are as long as the Host line, and the
+// Content-Type's value: the method and version, the Accept and Accept-Encoding lines, the names of Content-Type and
+// Content-Length, the length, the line ends; with room to spare.
+constexpr size_t kRequestHeadBesidesUrl = 512;
 
 // One transfer: a request on a connection of its own, what comes back, and what its callbacks share.
 struct Transfer {
@@ -282,7 +286,8 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     headers.Append("Accept-Encoding: identity");
     headers.Append("Expect:");  // no 100-continue round trip before large bodies
 
-    if (curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
+    if (url.size() + contentType.size() + kRequestHeadBesidesUrl > kLargestRequestHead ||
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
         throw ExchangeError(FailureKind::Address,
                             Transport::tr("The request address is too long to send (%1 bytes)").arg(url.size()));
     SetHost(url, transfer);

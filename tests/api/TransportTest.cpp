@@ -124,6 +124,23 @@ TEST(Transport, ALongRequestAddressGoesOutWhole)
     }
 }
 
+TEST(Transport, AnAddressTooLongForLibcurlsHeaderBlockIsRefusedBeforeConnecting)
+{
+    TlsPeer peer;
+    const Endpoint endpoint = PeerEndpoint(peer);
+    std::string url = Url(peer, "/user/simplelist") + "&department_id=";
+    url.resize(1 << 20, 'a');
+    const QString mebibyte = QString::fromStdString(url);
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "POST" : "GET");
+        const Failure failure = FailureOf(
+            [&] { post ? HttpPostJson(endpoint, mebibyte, "{}") : HttpGetText(endpoint, mebibyte, QString()); });
+        EXPECT_EQ(failure.kind, FailureKind::Address);
+        EXPECT_EQ(failure.message, QStringLiteral("The request address is too long to send (1048576 bytes)"));
+    }
+    EXPECT_EQ(peer.RequestCount(), 0u);
+}
+
 TEST(Transport, RepliesEndAsTheirStatusAndFramingSay)
 {
     const struct {
