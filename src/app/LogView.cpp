@@ -29,6 +29,10 @@ constexpr int kMargin = 4;  // as QPlainTextEdit's document margin
 constexpr std::chrono::microseconds kLayoutSlice{1500};
 // Grapheme clusters are looked for this far around the caret.
 constexpr qsizetype kClusterWindow = 64;
+// How far Ctrl+minus and Ctrl+plus take the pane's face, in points from the face set on it: a point smaller is as
+// small as a log stays readable in; three times the form's 8 points is the largest.
+constexpr int kSmallestZoom = -1;
+constexpr int kLargestZoom = 16;
 
 int Offset(qsizetype position) { return static_cast<int>(std::min<qsizetype>(position, INT_MAX)); }
 
@@ -336,7 +340,7 @@ void LogView::changeEvent(QEvent* event)
 
 void LogView::Zoom(int steps)
 {
-    zoom_ = std::clamp(steps, -4, 24);
+    zoom_ = std::clamp(steps, kSmallestZoom, kLargestZoom);
     Relayout(false);
 }
 

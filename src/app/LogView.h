@@ -71,7 +71,8 @@ public:
     void CancelFind();
     LogFindBar* FindBar();
 
-    // The pane's face grows or shrinks by `steps` points; 0 goes back to the face set on the widget.
+    // The pane's face grows or shrinks by `steps` points, from a point smaller than the face set on the widget to 16
+    // points larger; 0 goes back to that face.
     void Zoom(int steps);
 
     // Whether the entry's reply is JSON; and asks for it to be shown as a tree (JsonRequested) when it is.

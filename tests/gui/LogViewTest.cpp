@@ -546,6 +546,36 @@ TEST_F(LogViewTest, ZoomsItsFaceAndBack)
     EXPECT_EQ(view.font().pointSizeF(), size);
 }
 
+// Zoom stops both ways: however often Ctrl+minus is pressed the face stays readable, at most a point below the
+// pane's own, and Ctrl+plus stops growing it; at either end the next key the other way acts at once, and Ctrl+0
+// brings back the pane's face.
+TEST_F(LogViewTest, ZoomStopsAtAFloorAndACeiling)
+{
+    view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    view.setFocus();
+    const qreal size = view.Layout().Font().pointSizeF();
+    const auto press = [&](Qt::Key key, int times) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&view, key, Qt::ControlModifier);
+        return view.Layout().Font().pointSizeF();
+    };
+
+    const qreal floor = press(Qt::Key_Minus, 40);
+    EXPECT_GE(floor, size - 1);
+    EXPECT_LT(floor, size);
+    EXPECT_EQ(press(Qt::Key_Minus, 1), floor);
+    EXPECT_EQ(press(Qt::Key_Plus, 1), floor + 1);
+
+    const qreal ceiling = press(Qt::Key_Plus, 60);
+    EXPECT_GT(ceiling, size);
+    EXPECT_LE(ceiling, 3 * size);
+    EXPECT_EQ(press(Qt::Key_Equal, 1), ceiling);
+    EXPECT_EQ(press(Qt::Key_Minus, 1), ceiling - 1);
+
+    EXPECT_EQ(press(Qt::Key_0, 1), size);
+    EXPECT_EQ(view.font().pointSizeF(), size);
+}
+
 // What the mouse selects becomes the primary selection, where the platform has one.
 TEST_F(LogViewTest, ASelectionByMouseBecomesThePrimarySelection)
 {
