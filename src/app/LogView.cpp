@@ -102,9 +102,25 @@ LogView::~LogView() = default;
 void LogView::AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request)
 {
     const qsizetype position = document_.Size();
+    // The view follows the log while it is at its end, or at the header where the previous entry placed it; a user
+    // who scrolled elsewhere stays where they are.
+    const bool following =
+        FirstVisibleLine() >= VisualLineCount() - VisibleLineCount() || (placedAt_.has_value() && top_ == *placedAt_);
     layout_.BlocksChanged(document_.Append(header, body, std::move(request)));
     entryIsJson_.push_back(-1);
-    ScrollToEnd();
+    if (following) {
+        // An entry taller than the pane shows from its header, where the reply's first line (its errcode) is.
+        const LogLine first = layout_.LineOf(Entries().back().start);
+        const int firstRow = layout_.LinesBefore(first.block) + first.line;
+        if (VisualLineCount() - firstRow > VisibleLineCount()) {
+            top_ = first;
+            SyncScrollBar();
+            placedAt_ = top_;
+        } else {
+            ScrollToEnd();
+            placedAt_.reset();
+        }
+    }
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleTextInsertEvent event(this, Offset(position), Text().mid(position));
