@@ -73,12 +73,6 @@ Started without arguments, it opens its window.</source>
 <context>
     <name>CurlCommand</name>
     <message>
-        <source>ACCESS_TOKEN holds an access token: the &quot;access_token&quot; member of the reply to
-  curl &quot;%1/gettoken?appkey=$APPKEY&amp;appsecret=$APPSECRET&quot;</source>
-        <translation>ACCESS_TOKEN 须为一个访问令牌：即以下请求的回复中的 &quot;access_token&quot; 成员
-  curl &quot;%1/gettoken?appkey=$APPKEY&amp;appsecret=$APPSECRET&quot;</translation>
-    </message>
-    <message>
         <source>set ACCESS_TOKEN to an access token</source>
         <translation>请将 ACCESS_TOKEN 设为访问令牌</translation>
     </message>
@@ -89,6 +83,10 @@ Started without arguments, it opens its window.</source>
     <message>
         <source>After a 303 redirect curl sends this Content-Type again with the GET that follows; Corvina sends no Content-Type there</source>
         <translation>遇到 303 重定向后，curl 会在随后的 GET 请求中再次发送此 Content-Type；Corvina 在该请求中不发送 Content-Type</translation>
+    </message>
+    <message>
+        <source>ACCESS_TOKEN holds an access token; with the keys of the application in APPKEY and APPSECRET this line sets it:</source>
+        <translation>ACCESS_TOKEN 须为一个访问令牌；将应用的 AppKey 和 AppSecret 放入 APPKEY 和 APPSECRET 后，下面这一行即可设置它：</translation>
     </message>
 </context>
 <context>

@@ -175,9 +175,13 @@ std::string FormQuote(std::string_view value)
 
 std::string CurlCommand(const RequestRecord& record)
 {
+    // The line that sets a token holds no single quote, so that it reads the same inside the note's quotes and can
+    // be copied from there as it stands.
     std::string command =
-        Note(CurlCommandText::tr("ACCESS_TOKEN holds an access token: the \"access_token\" member of the reply "
-                                 "to\n  curl \"%1/gettoken?appkey=$APPKEY&appsecret=$APPSECRET\"")
+        Note(CurlCommandText::tr("ACCESS_TOKEN holds an access token; with the keys of the application in APPKEY "
+                                 "and APPSECRET this line sets it:") +
+             QStringLiteral("\n  export ACCESS_TOKEN=$(curl -sS \"%1/gettoken?appkey=$APPKEY&appsecret=$APPSECRET\" | "
+                            "sed -n \"s/.*\\\"access_token\\\":\\\"\\([^\\\"]*\\)\\\".*/\\1/p\")")
                  .arg(record.baseUrl));
     const std::string url = record.url.toStdString();
     // Percent-encoded, the URL is ASCII: a place in its text is a place in its bytes.
@@ -219,9 +223,12 @@ std::string CurlCommand(const RequestRecord& record)
     }
     // The same transfer as the tool's: HTTP/1.1, TLS 1.2 or newer, redirects followed as it follows them, no
     // compressed coding, no 100-continue, no User-Agent. '=https' quoted: zsh expands a word that begins with '='.
+    // Written to a pipe or a file, the output is the last reply's body and one line break (-w writes once, after
+    // the redirects), which keeps the shell's next prompt on a line of its own; no progress meter, errors still
+    // shown.
     command +=
         "curl --http1.1 --tlsv1.2 --location --post301 --post302 --max-redirs 14 --proto-redir '=https' \\\n"
-        "  -H 'Accept-Encoding: identity' -H 'Expect:' -H 'User-Agent:' \\\n";
+        "  --no-progress-meter -w '\\n' -H 'Accept-Encoding: identity' -H 'Expect:' -H 'User-Agent:' \\\n";
     if (!record.contentType.isEmpty())
         command += "  -H " + ShellQuote("Content-Type: " + record.contentType.toStdString()) + " \\\n";
     if (record.IsUpload()) {

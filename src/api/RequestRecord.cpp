@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QScopeGuard>
 
+#include <cstdlib>
+
 namespace {
 
 struct RequestRecordText {
@@ -17,6 +19,19 @@ struct RequestRecordText {
 QString Lines(const std::string& crlfText)
 {
     return QString::fromUtf8(crlfText).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// The local time to the second with its offset from UTC, as ISO 8601 writes it: 2026-12-31T10:05:09+08:00. An
+// offset of 0 is written +00:00 too (Qt would write Z for it, which reads as UTC rather than as the local time).
+QString LocalTimeWithOffset(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -50,9 +65,7 @@ QString RequestRecord::Description() const
         text += QString::fromUtf8(body) + u'\n';
     }
     text += u'\n';
-    text += RequestRecordText::tr("Sent: %1")
-                .arg(sentAt.toOffsetFromUtc(sentAt.offsetFromUtc()).toString(Qt::ISODateWithMs)) +
-            u'\n';
+    text += RequestRecordText::tr("Sent: %1").arg(LocalTimeWithOffset(sentAt)) + u'\n';
     text += RequestRecordText::tr("Took: %1 ms").arg(QLocale::system().toString(qlonglong(took.count()))) + u'\n';
     text += RequestRecordText::tr("Reply: %1").arg(QString::fromLatin1(statusLine)) + u'\n';
     return text;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QScopeGuard>
@@ -15,6 +18,22 @@
 #include <algorithm>
 #include <thread>
 #include <utility>
+
+namespace {
+
+// How wide the dialog must be for a window manager to show its whole title: the title and the application's name,
+// which Qt adds after it (" — Corvina"), in a bold title face as many window managers draw it, beside the frame's icon
+// and its three buttons with their spacing.
+int WidthForTitle(const QString& title)
+{
+    QFont face = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    face.setBold(true);
+    const QFontMetrics metrics(face);
+    const QString shown = title + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    return metrics.horizontalAdvance(shown) + 6 * metrics.height();
+}
+
+}  // namespace
 
 ExchangeProgress::ExchangeProgress(QWidget* window, Clock clock) : window_(window), clock_(std::move(clock)) {}
 
@@ -79,6 +98,7 @@ void ExchangeProgress::Update(std::int64_t elapsedMs)
 {
     const std::int64_t total = total_, sent = sent_;
     const bool upload = total > 0;
+    const QString caption = caption_.isEmpty() ? tr("Obtaining the access token") : caption_;
     if (!dialog_ || !dialog_->isVisible()) {
         if (elapsedMs < (upload ? 500 : 1000) || stop_)
             return;
@@ -92,11 +112,13 @@ void ExchangeProgress::Update(std::int64_t elapsedMs)
             connect(dialog_, &QProgressDialog::canceled, this, [this] { stop_ = true; });
         }
         dialog_->reset();
+        // Wide enough for its title before it is placed, so that it is centred at the width it shows.
+        dialog_->setWindowTitle(caption);
+        dialog_->setMinimumWidth(WidthForTitle(caption));
         dialog_->show();
     }
     if (dialog_->wasCanceled())
         stop_ = true;
-    const QString caption = caption_.isEmpty() ? tr("Obtaining the access token") : caption_;
     dialog_->setWindowTitle(caption);
     const QLocale locale;
     const QString seconds = tr("%1 s").arg(locale.toString(elapsedMs / 1000));

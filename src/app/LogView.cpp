@@ -29,6 +29,10 @@ constexpr int kMargin = 4;  // as QPlainTextEdit's document margin
 constexpr std::chrono::microseconds kLayoutSlice{1500};
 // Grapheme clusters are looked for this far around the caret.
 constexpr qsizetype kClusterWindow = 64;
+// How far Ctrl+minus and Ctrl+plus take the pane's face, in points from the face set on it: a point smaller is as
+// small as a log stays readable in; three times the form's 8 points is the largest.
+constexpr int kSmallestZoom = -1;
+constexpr int kLargestZoom = 16;
 
 int Offset(qsizetype position) { return static_cast<int>(std::min<qsizetype>(position, INT_MAX)); }
 
@@ -98,9 +102,25 @@ LogView::~LogView() = default;
 void LogView::AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request)
 {
     const qsizetype position = document_.Size();
+    // The view follows the log while it is at its end, or at the header where the previous entry placed it; a user
+    // who scrolled elsewhere stays where they are.
+    const bool following =
+        FirstVisibleLine() >= VisualLineCount() - VisibleLineCount() || (placedAt_.has_value() && top_ == *placedAt_);
     layout_.BlocksChanged(document_.Append(header, body, std::move(request)));
     entryIsJson_.push_back(-1);
-    ScrollToEnd();
+    if (following) {
+        // An entry taller than the pane shows from its header, where the reply's first line (its errcode) is.
+        const LogLine first = layout_.LineOf(Entries().back().start);
+        const int firstRow = layout_.LinesBefore(first.block) + first.line;
+        if (VisualLineCount() - firstRow > VisibleLineCount()) {
+            top_ = first;
+            SyncScrollBar();
+            placedAt_ = top_;
+        } else {
+            ScrollToEnd();
+            placedAt_.reset();
+        }
+    }
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleTextInsertEvent event(this, Offset(position), Text().mid(position));
@@ -336,7 +356,7 @@ void LogView::changeEvent(QEvent* event)
 
 void LogView::Zoom(int steps)
 {
-    zoom_ = std::clamp(steps, -4, 24);
+    zoom_ = std::clamp(steps, kSmallestZoom, kLargestZoom);
     Relayout(false);
 }
 

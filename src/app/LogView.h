@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
 #include <utility>
 
 class LogFindBar;
@@ -27,8 +28,9 @@ public:
     explicit LogView(QWidget* parent = nullptr);
     ~LogView() override;
 
-    // Appends header + body + CR LF as one item, on a line of its own after the previous one, and shows the end;
-    // `request`, what was sent for it, is kept in its entry.
+    // Appends header + body + CR LF as one item, on a line of its own after the previous one; `request`, what was
+    // sent for it, is kept in its entry. While the view follows the log (it is at the end, or where the previous
+    // entry put it), the new entry is shown: from its header when it is taller than the pane, else the end.
     void AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
     const LogDocument& Document() const { return document_; }
@@ -71,7 +73,8 @@ public:
     void CancelFind();
     LogFindBar* FindBar();
 
-    // The pane's face grows or shrinks by `steps` points; 0 goes back to the face set on the widget.
+    // The pane's face grows or shrinks by `steps` points, from a point smaller than the face set on the widget to 16
+    // points larger; 0 goes back to that face.
     void Zoom(int steps);
 
     // Whether the entry's reply is JSON; and asks for it to be shown as a tree (JsonRequested) when it is.
@@ -123,6 +126,7 @@ private:
     LogSearch search_;
     mutable std::vector<signed char> entryIsJson_;  // per entry: -1 not yet known, else 0 or 1
     LogLine top_;                                   // the first visual line on screen
+    std::optional<LogLine> placedAt_;               // the header line an append scrolled to the top, if it did
     qsizetype anchor_ = 0;
     qsizetype cursor_ = 0;
     int zoom_ = 0;

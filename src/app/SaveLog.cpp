@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 void TForm1::ConnectLogActions()
 {
@@ -21,8 +22,14 @@ void TForm1::SaveLog()
 {
     if (logSaver_->Busy())
         return;
-    const QString proposed = QDir::home().filePath(
-        QDateTime::currentDateTime().toString(QStringLiteral("'corvina-log-'yyyyMMdd-HHmmss'.txt'")));
+    // A new name in the folder last saved to in this run, the home folder at first.
+    const QDir folder = saveFolder_.isEmpty() ? QDir::home() : QDir(saveFolder_);
+    ChooseAndSaveLog(
+        folder.filePath(QDateTime::currentDateTime().toString(QStringLiteral("'corvina-log-'yyyyMMdd-HHmmss'.txt'"))));
+}
+
+void TForm1::ChooseAndSaveLog(const QString& proposed)
+{
     const QString path = dialogs_.ChooseSaveFile(this, proposed);
     if (path.isEmpty())
         return;
@@ -31,7 +38,12 @@ void TForm1::SaveLog()
 
 void TForm1::LogSaved(const QString& path, const QString& failure)
 {
-    if (!failure.isEmpty())
-        dialogs_.ShowFailure(this,
-                             tr("The log could not be saved to %1:\n%2").arg(QDir::toNativeSeparators(path), failure));
+    if (failure.isEmpty()) {
+        saveFolder_ = QFileInfo(path).absolutePath();
+        return;
+    }
+    dialogs_.ShowFailure(this,
+                         tr("The log could not be saved to %1:\n%2").arg(QDir::toNativeSeparators(path), failure));
+    // The dialog again on the same path, to save elsewhere or under another name, until the user saves or cancels.
+    ChooseAndSaveLog(path);
 }

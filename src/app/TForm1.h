@@ -115,9 +115,10 @@ private:
 
     // The log's request actions (curl command, request window) and its saving. "Save log…" and Ctrl+S: the save
     // dialog, then the pane's text written off the window's thread; a failure shows the failure box with the path
-    // and the reason.
+    // and the reason, then the dialog again on that path.
     void ConnectLogActions();
     void SaveLog();
+    void ChooseAndSaveLog(const QString& proposed);
     void LogSaved(const QString& path, const QString& failure);
 
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
@@ -137,6 +138,7 @@ private:
     bool closeRequested_ = false;
     bool placed_ = false;
     LogSaver* logSaver_ = nullptr;
+    QString saveFolder_;  // where the log was last saved in this run; nothing of it is kept after the run
 };
 
 extern TForm1* Form1;

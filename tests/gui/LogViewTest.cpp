@@ -135,6 +135,8 @@ TEST_F(LogViewTest, LaysOutEveryScriptWithinThePaneAndReadsItBackExactly)
         return width;
     };
 
+    // At the end, which the pane keeps through every width.
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
     for (int width : {640, 251, 97, 50}) {
         SCOPED_TRACE(width);
         view.resize(width, 210);
@@ -243,10 +245,65 @@ TEST_F(LogViewTest, KeysScrollByPagesAndToEitherEnd)
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(view.CursorPosition(), view.Text().size());
 
-    // An append shows the end again.
+    // An append leaves a user who scrolled up where they are.
     QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
     view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{}"));
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// While the view follows the log, a new entry that fits is shown at the end, and one taller than the pane from its
+// header, where the reply's errcode is; the view goes on following from there. A user who scrolled elsewhere is
+// not moved by new entries, until they are back at the end.
+TEST_F(LogViewTest, ANewEntryTallerThanThePaneShowsFromItsHeader)
+{
+    QStringList lines{QStringLiteral("{\"errcode\":0,\"department\":[")};
+    for (int i = 0; i < 60; ++i)
+        lines.append(QStringLiteral("  {\"id\":%1,\"name\":\"部门 %1\"},").arg(i));
+    lines.append(QStringLiteral("{}]}"));
+    const QString tall = lines.join(u'\n');
+    QScrollBar* bar = view.verticalScrollBar();
+    const auto appendShort = [&] {
+        view.AppendEntry(QStringLiteral("获取部门：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    };
+    const auto appendTall = [&] { view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), tall); };
+    const auto headerOfLast = [&] { return view.LineOf(view.Entries().back().start); };
+    const auto atEnd = [&] { return bar->value() == bar->maximum(); };
+
+    for (int i = 0; i < 12; ++i)
+        appendShort();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(atEnd());
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        appendTall();
+        EXPECT_EQ(view.FirstVisibleLine(), headerOfLast());
+        EXPECT_EQ(bar->value(), view.FirstVisibleLine());
+        EXPECT_FALSE(atEnd());
+        // The errcode, on the reply's first line, is on screen.
+        EXPECT_LT(view.LineOf(view.Entries().back().start + view.Entries().back().headerLength),
+                  view.FirstVisibleLine() + view.VisibleLineCount());
+    }
+    appendShort();
+    EXPECT_TRUE(atEnd());
+
+    // Scrolled up, by the scroll bar or the keys: nothing moves the view, a tall entry neither.
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "keys" : "scroll bar");
+        if (byKeys)
+            QTest::keyClick(&view, Qt::Key_PageUp);
+        else
+            bar->setValue(bar->maximum() / 2);
+        const int top = view.FirstVisibleLine();
+        ASSERT_FALSE(atEnd());
+        appendTall();
+        appendShort();
+        EXPECT_EQ(view.FirstVisibleLine(), top);
+        EXPECT_EQ(bar->value(), top);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        appendShort();
+        EXPECT_TRUE(atEnd());
+    }
 }
 
 TEST_F(LogViewTest, AScreenReaderReadsTheSameTextCaretAndSelection)
@@ -543,6 +600,36 @@ TEST_F(LogViewTest, ZoomsItsFaceAndBack)
     QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(view.Layout().Font().pointSizeF(), size);
     EXPECT_EQ(view.Layout().LineHeight(), height);
+    EXPECT_EQ(view.font().pointSizeF(), size);
+}
+
+// Zoom stops both ways: however often Ctrl+minus is pressed the face stays readable, at most a point below the
+// pane's own, and Ctrl+plus stops growing it; at either end the next key the other way acts at once, and Ctrl+0
+// brings back the pane's face.
+TEST_F(LogViewTest, ZoomStopsAtAFloorAndACeiling)
+{
+    view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    view.setFocus();
+    const qreal size = view.Layout().Font().pointSizeF();
+    const auto press = [&](Qt::Key key, int times) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&view, key, Qt::ControlModifier);
+        return view.Layout().Font().pointSizeF();
+    };
+
+    const qreal floor = press(Qt::Key_Minus, 40);
+    EXPECT_GE(floor, size - 1);
+    EXPECT_LT(floor, size);
+    EXPECT_EQ(press(Qt::Key_Minus, 1), floor);
+    EXPECT_EQ(press(Qt::Key_Plus, 1), floor + 1);
+
+    const qreal ceiling = press(Qt::Key_Plus, 60);
+    EXPECT_GT(ceiling, size);
+    EXPECT_LE(ceiling, 3 * size);
+    EXPECT_EQ(press(Qt::Key_Equal, 1), ceiling);
+    EXPECT_EQ(press(Qt::Key_Minus, 1), ceiling - 1);
+
+    EXPECT_EQ(press(Qt::Key_0, 1), size);
     EXPECT_EQ(view.font().pointSizeF(), size);
 }
 

@@ -3,6 +3,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -86,6 +88,52 @@ TEST_F(WindowTest, ALongExchangeKeepsTheWindowAliveButDeaf)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ShownProgress(), nullptr);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The dialog is wide enough for its whole title as a window manager draws it: the caption, then " — Corvina" that Qt
+// adds, in the bold title face, with room for the frame's icon and three buttons. The token request, whose caption
+// is the longest, and the longest operation caption.
+TEST_F(WindowTest, TheProgressDialogIsWideEnoughForItsTitle)
+{
+    const struct {
+        const char* button;
+        bool hasToken;  // from the row before: the held request is the operation's own
+        QString title;
+    } cases[] = {
+        {"Button4", false, QStringLiteral("Obtaining the access token")},
+        {"Button7", true, QStringLiteral("发送群消息(文本)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Type("edit_AppKey", QStringLiteral("key"));
+        Type("edit_AppSecret", QStringLiteral("secret"));
+        Type("edchatid", QStringLiteral("chat91"));
+        Type("edmsg", QStringLiteral("hello"));
+        std::promise<void> released;
+        const auto held = AnswerOnceReleased(released.get_future().share(), Ok(R"({"errcode":0,"access_token":"T"})"));
+        if (c.hasToken)
+            peer.Script({held});
+        else
+            peer.Script({held, Answer(Ok("{}"))});
+        QString title;
+        int width = 0;
+        QTimer::singleShot(0, form.get(), [&] {
+            const auto release = qScopeGuard([&] { released.set_value(); });
+            ASSERT_TRUE(peer.WaitForRequests(1, 30s));
+            ASSERT_TRUE(MoveExchangeClock(1000ms));
+            QProgressDialog* dialog = ShownProgress();
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            width = dialog->width();
+        });
+        peer.ClearRequests();
+        Press(c.button);
+        EXPECT_EQ(title, c.title);
+        QFont face = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        face.setBold(true);
+        const QFontMetrics metrics(face);
+        EXPECT_GE(width, metrics.horizontalAdvance(title + QStringLiteral(" — Corvina")) + 4 * metrics.height());
+    }
 }
 
 TEST_F(WindowTest, NothingStartsAnotherOperationWhileOneRuns)

@@ -144,6 +144,7 @@ Comparable ComparableOf(const RecordedRequest& request)
 struct ShellRun {
     int exitCode;
     QString errors;
+    QByteArray output;
 };
 
 // The command run by `shell`, with curl trusting the peer's CA through the environment.
@@ -170,7 +171,8 @@ ShellRun RunCommand(const char* shell, const std::string& command, const TlsPeer
         process.start(QString::fromLatin1(shell), {script.fileName()});
     }
     EXPECT_TRUE(process.waitForFinished(30000)) << shell;
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()),
+            process.readAllStandardOutput()};
 }
 
 // The percent escapes of a request target in lower case.
@@ -380,6 +382,9 @@ TEST_P(RunCommandTest, TheCopiedCommandSendsTheSameRequest)
 
         const ShellRun run = RunCommand(shell, command, peer, true);
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        // Into a pipe: the reply and one line break, no progress meter.
+        EXPECT_EQ(run.output, "{}\n");
+        EXPECT_FALSE(run.errors.contains(QLatin1String("% Total"))) << run.errors.toStdString();
         const auto again = peer.Requests();
         ASSERT_EQ(again.size(), 1u);
         ExpectSameRequest(sent[0], again[0], row.lowerCaseEscapes);
@@ -397,7 +402,7 @@ TEST_P(RedirectedCommandTest, AfterA303TheCommandDiffersOnlyAsItsNoteSays)
 {
     const auto replies = [this] {
         return std::vector<PeerHandler>{
-            Answer(TlsPeer::HttpReply(303, "See Other", "", {{"Location", peer.BaseUrl() + "/after?x=1"}})),
+            Answer(TlsPeer::HttpReply(303, "See Other", "moved\n", {{"Location", peer.BaseUrl() + "/after?x=1"}})),
             Answer(Ok(R"({"errcode":0,"media_id":"m"})"))};
     };
     ASSERT_NO_FATAL_FAILURE(SendAndCopy(GetParam(), replies()));
@@ -408,6 +413,9 @@ TEST_P(RedirectedCommandTest, AfterA303TheCommandDiffersOnlyAsItsNoteSays)
     peer.Script(replies());
     const ShellRun run = RunCommand("bash", command, peer, true);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    // The last reply and one line break: nothing of the redirect's body, one line break for the two hops.
+    EXPECT_EQ(run.output, R"({"errcode":0,"media_id":"m"})"
+                          "\n");
     const auto again = peer.Requests();
     ASSERT_EQ(again.size(), 2u);
     ExpectSameRequest(sent[0], again[0], false);
@@ -437,6 +445,39 @@ const Row kRedirectedRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(PostUploadAndGet, RedirectedCommandTest, ::testing::ValuesIn(kRedirectedRows),
                          [](const ::testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
+
+// The note's line that sets ACCESS_TOKEN, copied from between its quotes as it stands, gets a token with the keys
+// in APPKEY and APPSECRET in every shell, by curl and sed alone.
+TEST_F(ReproduceRequestTest, TheNotesLineSetsTheTokenFromTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(SendAndCopy(kRows[0]));
+    const std::string start = ": '  export ACCESS_TOKEN=";
+    const size_t at = command.find(start);
+    ASSERT_NE(at, std::string::npos) << command;
+    const size_t end = command.find('\n', at);
+    ASSERT_EQ(command[end - 1], '\'');
+    const std::string line = command.substr(at + 3, end - 1 - (at + 3));
+    ASSERT_EQ(line.find('\''), std::string::npos) << line;
+
+    for (const char* shell : {"sh", "bash", "mksh", "zsh"}) {
+        SCOPED_TRACE(shell);
+        if (FoundProgram(shell).empty()) {
+            std::cout << shell << " is not installed: not run there (scripts/setup.sh installs it)\n";
+            continue;
+        }
+        peer.ClearRequests();
+        peer.Script({Answer(
+            Ok(R"({"errcode":0,"access_token":")" + kToken.toStdString() + R"(","errmsg":"ok","expires_in":7200})"))});
+        const ShellRun run = RunCommand(
+            shell, "APPKEY=key; APPSECRET=" + kSecret.toStdString() + "\n" + line + "\nprintf '%s' \"$ACCESS_TOKEN\"\n",
+            peer, false);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(QString::fromUtf8(run.output), kToken);
+        const auto requests = peer.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].target, "/gettoken?appkey=key&appsecret=" + kSecret.toStdString());
+    }
+}
 
 class PasteCommandTest : public ReproduceRequestTest, public ::testing::WithParamInterface<std::tuple<Row, Shell>> {};
 

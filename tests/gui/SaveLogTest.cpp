@@ -28,14 +28,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    // Ctrl+S in the window, the dialog answered with `path`; returns once the file has been written or has failed.
-    void SaveTo(const QString& path)
+    // Ctrl+S in the window, the dialog answered with `path` and, each time it opens again after a failure, with the
+    // next of `afterFailures` (empty for Cancel); returns once every answer was given and the last save has ended.
+    void SaveTo(const QString& path, std::initializer_list<QString> afterFailures = {})
     {
         dialogs.saveAnswers.push_back(path);
+        dialogs.saveAnswers.insert(dialogs.saveAnswers.end(), afterFailures);
         QTest::keyClick(Control<QLineEdit>("edchatid"), Qt::Key_S, Qt::ControlModifier);
         auto* saver = form->findChild<LogSaver*>();
         ASSERT_NE(saver, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->Busy(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->Busy() && dialogs.saveAnswers.empty(); }));
+    }
+
+    // The folder a proposed path is in, and whether its name is a new timestamped one.
+    static QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+    static bool IsNewName(const QString& path)
+    {
+        return QRegularExpression(QStringLiteral("^corvina-log-\\d{8}-\\d{6}\\.txt$"))
+            .match(QFileInfo(path).fileName())
+            .hasMatch();
     }
 
     static QByteArray Read(const QString& path)
@@ -61,11 +72,68 @@ TEST_F(SaveLogTest, TheFileHoldsThePanesTextByteForByte)
     EXPECT_TRUE(dialogs.shown.empty());
     ASSERT_EQ(dialogs.proposedSavePaths.size(), 1u);
     const QString proposed = dialogs.proposedSavePaths[0];
-    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QDir::homePath());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^corvina-log-\\d{8}-\\d{6}\\.txt$"))
-                    .match(QFileInfo(proposed).fileName())
-                    .hasMatch())
-        << proposed.toStdString();
+    EXPECT_EQ(FolderOf(proposed), QDir::homePath());
+    EXPECT_TRUE(IsNewName(proposed)) << proposed.toStdString();
+}
+
+// The dialog proposes a new name in the folder the log was last saved to in this run: not where a save failed or
+// was cancelled, and the home folder again for a window of a new run.
+TEST_F(SaveLogTest, TheDialogProposesTheFolderLastSavedToInThisRun)
+{
+    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{}"));
+    const QDir into(folder.path());
+    ASSERT_TRUE(into.mkdir(QStringLiteral("first")) && into.mkdir(QStringLiteral("second")));
+
+    SaveTo(folder.filePath(QStringLiteral("first/a.txt")));
+    SaveTo(folder.filePath(QStringLiteral("second/b.txt")));
+    SaveTo(QString());
+    SaveTo(folder.filePath(QStringLiteral("missing/c.txt")), {QString()});
+    SaveTo(QString());
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("first/a.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("second/b.txt"))));
+
+    const std::vector<QString>& proposed = dialogs.proposedSavePaths;
+    ASSERT_EQ(proposed.size(), 6u);
+    const QString expectedFolders[] = {QDir::homePath(),
+                                       folder.filePath(QStringLiteral("first")),
+                                       folder.filePath(QStringLiteral("second")),
+                                       folder.filePath(QStringLiteral("second")),
+                                       folder.filePath(QStringLiteral("missing")),
+                                       folder.filePath(QStringLiteral("second"))};
+    for (size_t i = 0; i < proposed.size(); ++i) {
+        SCOPED_TRACE(proposed[i].toStdString());
+        EXPECT_EQ(FolderOf(proposed[i]), expectedFolders[i]);
+        EXPECT_EQ(IsNewName(proposed[i]), i != 4);
+    }
+    EXPECT_EQ(proposed[4], folder.filePath(QStringLiteral("missing/c.txt")));
+
+    form = std::make_unique<TForm1>(WithExchangeClock(PeerEndpoint(peer)), dialogs);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    SaveTo(QString());
+    EXPECT_EQ(FolderOf(dialogs.proposedSavePaths.back()), QDir::homePath());
+}
+
+// After a failure (the box shown) the dialog opens again on the path that failed, as often as saving fails, until
+// the user saves or cancels.
+TEST_F(SaveLogTest, AfterAFailureTheDialogOpensAgainOnTheSamePath)
+{
+    form->AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    const QString first = folder.filePath(QStringLiteral("no such folder/a.txt"));
+    const QString second = folder.filePath(QStringLiteral("no such folder/b.txt"));
+    const QString saved = folder.filePath(QStringLiteral("b.txt"));
+
+    SaveTo(first, {second, saved});
+
+    EXPECT_EQ(dialogs.Texts().size(), 2u);
+    for (const auto& shown : dialogs.shown)
+        EXPECT_EQ(shown.kind, RecordingDialogs::Kind::Failure);
+    ASSERT_EQ(dialogs.proposedSavePaths.size(), 3u);
+    EXPECT_EQ(dialogs.proposedSavePaths[1], first);
+    EXPECT_EQ(dialogs.proposedSavePaths[2], second);
+    EXPECT_EQ(Read(saved), Control<LogView>("mmLogs")->Text().toUtf8());
 }
 
 TEST_F(SaveLogTest, CancellingTheDialogWritesNothing)
@@ -106,11 +174,12 @@ TEST_F(SaveLogTest, AFolderThatCannotBeWrittenShowsTheBoxAndLeavesNoFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         dialogs.shown.clear();
-        SaveTo(c.path);
+        SaveTo(c.path, {QString()});
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Failure);
         EXPECT_TRUE(dialogs.shown[0].text.contains(c.path)) << dialogs.shown[0].text.toStdString();
         EXPECT_TRUE(dialogs.shown[0].text.contains(c.reason)) << dialogs.shown[0].text.toStdString();
+        EXPECT_EQ(dialogs.proposedSavePaths.back(), c.path);
         const QDir into = QFileInfo(c.path).dir();
         EXPECT_TRUE(into.entryList({QStringLiteral("corvina-log*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
@@ -138,7 +207,7 @@ TEST_F(SaveLogTest, AFailedWriteOverAnExistingFileLeavesItWhole)
             getrlimit(RLIMIT_FSIZE, &limited);
             limited.rlim_cur = 1 << 20;
             setrlimit(RLIMIT_FSIZE, &limited);
-            SaveTo(path);
+            SaveTo(path, {QString()});
             const bool shown = dialogs.shown.size() == 1 && dialogs.shown[0].text.contains(path) &&
                                dialogs.shown[0].text.contains(QLatin1String("too large"));
             const bool whole = Read(path) == QByteArray("the old log\r\n") &&
@@ -186,7 +255,7 @@ TEST_F(SaveLogTest, OnlyARegularFileIsReplacedAndANewOneIsTheUsersAlone)
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
-        SaveTo(at(c.name));
+        SaveTo(at(c.name), {QString()});
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::Failure);
         EXPECT_TRUE(dialogs.shown[0].text.contains(at(c.name))) << dialogs.shown[0].text.toStdString();

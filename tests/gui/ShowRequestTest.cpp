@@ -12,8 +12,12 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <ctime>
 
 namespace {
 
@@ -21,6 +25,7 @@ class ShowRequestTest : public WindowTest {
 protected:
     void SetUp() override
     {
+        sendingFrom = QDateTime::currentDateTime();
         WindowTest::SetUp();
         Type("edit_AppKey", QStringLiteral("key"));
         Type("edit_AppSecret", QStringLiteral("secret"));
@@ -53,7 +58,38 @@ protected:
 
     QTemporaryDir files;
     LogView* view = nullptr;
+    QDateTime sendingFrom;
 };
+
+// The time sent is the local time with the local offset, whatever the zone: east or west of UTC, a half hour, and
+// UTC itself, whose offset is written as the others are rather than as "Z".
+TEST(RequestDescriptionTest, TheTimeSentIsLocalWithItsOffset)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", zone);
+        tzset();
+    });
+    RequestRecord record;
+    record.method = QStringLiteral("GET");
+    record.baseUrl = QStringLiteral("https://localhost");
+    record.url = QStringLiteral("https://localhost/chat/get");
+    record.sentAt = QDateTime(QDate(2026, 12, 31), QTime(2, 5, 9, 250), Qt::UTC);
+    const struct {
+        const char* zone;
+        const char* shown;
+    } cases[] = {
+        {"Asia/Shanghai", "Sent: 2026-12-31T10:05:09+08:00\n"},
+        {"UTC", "Sent: 2026-12-31T02:05:09+00:00\n"},
+        {"America/St_Johns", "Sent: 2026-12-30T22:35:09-03:30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        EXPECT_TRUE(record.Description().contains(QLatin1String(c.shown))) << record.Description().toStdString();
+    }
+}
 
 TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
 {
@@ -76,7 +112,14 @@ TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
         upload.contains(QStringLiteral("[the 2000 bytes of %1]").arg(files.filePath(QStringLiteral("截图 1.jpg")))));
     EXPECT_TRUE(upload.contains(QStringLiteral("\nReply: HTTP/1.1 200 OK\n")));
     EXPECT_TRUE(upload.contains(QStringLiteral("\nTook: ")));
-    EXPECT_TRUE(upload.contains(QStringLiteral("\nSent: 20")));
+    // When it was sent, in local time (the tests run in Asia/Shanghai) with its offset, to the second.
+    const QRegularExpressionMatch sent =
+        QRegularExpression(QStringLiteral("\nSent: (\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+08:00)\n"))
+            .match(upload);
+    ASSERT_TRUE(sent.hasMatch()) << upload.toStdString();
+    const QDateTime sentAt = QDateTime::fromString(sent.captured(1), Qt::ISODate);
+    EXPECT_GE(sentAt.toSecsSinceEpoch(), sendingFrom.toSecsSinceEpoch());
+    EXPECT_LE(sentAt, QDateTime::currentDateTime());
     EXPECT_FALSE(upload.contains(QStringLiteral("T0K")));
 
     // One window per entry: asking again raises the same one.
