@@ -88,6 +88,10 @@ Started without arguments, it opens its window.</source>
         <source>ACCESS_TOKEN holds an access token; with the keys of the application in APPKEY and APPSECRET this line sets it:</source>
         <translation>ACCESS_TOKEN 须为一个访问令牌；将应用的 AppKey 和 AppSecret 放入 APPKEY 和 APPSECRET 后，下面这一行即可设置它：</translation>
     </message>
+    <message>
+        <source>curl 7.88 cannot send a request head this long (over 128 KiB) without a body: the exchange stalls</source>
+        <translation>curl 7.88 无法发送这么长（超过 128 KiB）且没有正文的请求头：交换会停滞</translation>
+    </message>
 </context>
 <context>
     <name>ExchangeProgress</name>

@@ -202,6 +202,10 @@ std::string CurlCommand(const RequestRecord& record)
         command +=
             Note(CurlCommandText::tr("curl writes the percent escapes of this URL's query in lower case "
                                      "(%e9 for %E9), unlike Corvina"));
+    if (urlInput && url.size() > kLongestCurlGetUrl)
+        command +=
+            Note(CurlCommandText::tr("curl 7.88 cannot send a request head this long (over 128 KiB) "
+                                     "without a body: the exchange stalls"));
     if (!record.contentType.isEmpty())
         command +=
             Note(CurlCommandText::tr("After a 303 redirect curl sends this Content-Type again with the GET "

@@ -27,6 +27,9 @@ constexpr size_t kLargestUrlArgument = kLargestBodyArgument;
 constexpr size_t kMostControlRuns = 64;
 // The longest URL curl 7.88 reads from a line of its config file (it refuses a line of more than 100 KiB).
 constexpr size_t kLongestConfigUrl = size_t{100} * 1024 - 16;
+// libcurl 7.88 sends no request head of a request without body longer than twice its upload buffer, which the curl
+// program leaves at 64 KiB: a GET whose URL, with the rest of its head, exceeds 128 KiB never goes out whole.
+constexpr size_t kLongestCurlGetUrl = size_t{128} * 1024 - 512;
 
 // The command: a note (":" lines) on how to get a token, then curl with the record's method, URL (the token from
 // "${ACCESS_TOKEN:?…}", which stops the command before anything is sent while the variable is unset), the headers

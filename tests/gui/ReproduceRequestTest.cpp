@@ -479,6 +479,17 @@ TEST_F(ReproduceRequestTest, TheNotesLineSetsTheTokenFromTheKeys)
     }
 }
 
+// A GET the tool sends whole that curl 7.88 cannot: its head is over twice curl's upload buffer. The command says so.
+TEST_F(ReproduceRequestTest, ACommandCurlCannotSendSaysSo)
+{
+    const Row longest{"LongestUrl", "Button5", {{"eddepartment_id", QString(15000, QChar(0x9879))}}, {}, true};
+    ASSERT_NO_FATAL_FAILURE(SendAndCopy(longest));
+    EXPECT_GT(sent[0].target.size(), size_t{128} * 1024);
+    EXPECT_NE(command.find("curl 7.88 cannot send a request head this long (over 128 KiB) without a body"),
+              std::string::npos)
+        << command.substr(0, 600);
+}
+
 class PasteCommandTest : public ReproduceRequestTest, public ::testing::WithParamInterface<std::tuple<Row, Shell>> {};
 
 // Pasted into an interactive shell on a pseudo-terminal, as from the clipboard: the terminal turns each line break
