@@ -4,18 +4,8 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Calls an organisation&apos;s open API by hand, one request per button.
-Started without arguments, it opens its window.</source>
-        <translation>手动调用组织的开放接口，每个按钮发送一个请求。
-不带参数启动时，打开它的窗口。</translation>
-    </message>
-    <message>
         <source>Shows this help and exits.</source>
         <translation>显示此帮助并退出。</translation>
-    </message>
-    <message>
-        <source>Shows the version and exits.</source>
-        <translation>显示版本并退出。</translation>
     </message>
     <message>
         <source>Try &apos;corvina --help&apos;.</source>
@@ -68,6 +58,20 @@ Started without arguments, it opens its window.</source>
     <message>
         <source>cannot open a display: %1</source>
         <translation>无法打开显示：%1</translation>
+    </message>
+    <message>
+        <source>Calls an organisation&apos;s open API by hand, one request per button, on the server %1, which was fixed when this program was built.
+Started without arguments, it opens its window.</source>
+        <translation>手动调用组织的开放接口，每个按钮发送一个请求，所用服务器为 %1，在构建本程序时确定。
+不带参数启动时，打开它的窗口。</translation>
+    </message>
+    <message>
+        <source>Shows the version and the server, and exits.</source>
+        <translation>显示版本和服务器并退出。</translation>
+    </message>
+    <message>
+        <source>server: %1</source>
+        <translation>服务器：%1</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 // translations.
 #include "app/Startup.h"
 
+#include "api/Endpoint.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -71,14 +73,20 @@ int AnswerCommandLine()
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // The server is fixed when the program is built: both answers name it, so that a user can tell which one a
+    // build talks to before opening the window.
+    const QString server = QString::fromUtf8(ApiBaseUrl);
     parser.setApplicationDescription(
         QCoreApplication::translate("CommandLine",
-                                    "Calls an organisation's open API by hand, one request per button.\n"
-                                    "Started without arguments, it opens its window."));
+                                    "Calls an organisation's open API by hand, one request per button, on the "
+                                    "server %1, which was fixed when this program was built.\n"
+                                    "Started without arguments, it opens its window.")
+            .arg(server));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QCoreApplication::translate("CommandLine", "Shows this help and exits."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QCoreApplication::translate("CommandLine", "Shows the version and exits."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("CommandLine", "Shows the version and the server, and exits."));
     parser.addOption(help);
     parser.addOption(version);
 
@@ -97,7 +105,9 @@ int AnswerCommandLine()
         return Written();
     }
     if (parser.isSet(version)) {
-        std::printf("corvina %s\n", CORVINA_VERSION);
+        // The first line stays the program's name and version alone, for scripts that read it.
+        std::printf("corvina %s\n%s\n", CORVINA_VERSION,
+                    qPrintable(QCoreApplication::translate("CommandLine", "server: %1").arg(server)));
         return Written();
     }
     return fail(QCoreApplication::translate("CommandLine", "no option given"));

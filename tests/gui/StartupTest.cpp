@@ -54,8 +54,9 @@ TEST(CommandLine, AnswersWithoutADisplayAndNeverOpensTheWindow)
         const char* out;  // the whole of stdout, or with a trailing "..." its start
         const char* err;
     } cases[] = {
-        {{"--version"}, 0, "corvina " CORVINA_VERSION "\n", ""},
-        {{"-v"}, 0, "corvina " CORVINA_VERSION "\n", ""},
+        // The first line as it always was, then the server that the build talks to.
+        {{"--version"}, 0, "corvina " CORVINA_VERSION "\nserver: " CORVINA_API_BASE_URL "\n", ""},
+        {{"-v"}, 0, "corvina " CORVINA_VERSION "\nserver: " CORVINA_API_BASE_URL "\n", ""},
         {{"--help"}, 0, "Usage: ...", ""},
         {{"-h"}, 0, "Usage: ...", ""},
         {{"--frobnicate"}, 1, "", "corvina: Unknown option 'frobnicate'.\nTry 'corvina --help'.\n"},
@@ -78,8 +79,8 @@ TEST(CommandLine, AnswersWithoutADisplayAndNeverOpensTheWindow)
     }
 
     const Ended help = RunProgram(QStringLiteral(CORVINA_PROGRAM), {QStringLiteral("--help")}, WithoutDisplay());
-    for (const char* option : {"-h, --help", "-v, --version"})
-        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+    for (const char* text : {"-h, --help", "-v, --version", "on the server " CORVINA_API_BASE_URL ", which was fixed"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(text))) << text << '\n' << help.out.toStdString();
 }
 
 TEST(CommandLine, AnXcbPlatformWithoutDisplayFailsInOneLine)

@@ -94,10 +94,19 @@ TEST(Language, TheCommandLineAnswersInTheLocalesLanguage)
     program.start(QStringLiteral(CORVINA_PROGRAM), {QStringLiteral("--help")});
     ASSERT_TRUE(program.waitForFinished(30000));
     const QString help = QString::fromUtf8(program.readAllStandardOutput());
-    EXPECT_TRUE(help.contains(Expected("Shows the version and exits.", "显示版本并退出。"))) << help.toStdString();
+    for (const QString& text :
+         {Expected("Shows the version and the server, and exits.", "显示版本和服务器并退出。"),
+          Expected("on the server " CORVINA_API_BASE_URL ", which was fixed when this program was built.",
+                   "所用服务器为 " CORVINA_API_BASE_URL "，在构建本程序时确定。")})
+        EXPECT_TRUE(help.contains(text)) << text.toStdString() << '\n' << help.toStdString();
     // The lines that Qt's parser writes itself, too.
     EXPECT_TRUE(help.startsWith(Expected("Usage: ", "用法："))) << help.toStdString();
     EXPECT_TRUE(help.contains(Expected("\nOptions:\n", "\n选项：\n"))) << help.toStdString();
+
+    program.start(QStringLiteral(CORVINA_PROGRAM), {QStringLiteral("--version")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()).section(u'\n', 1),
+              Expected("server: " CORVINA_API_BASE_URL "\n", "服务器：" CORVINA_API_BASE_URL "\n"));
 
     program.start(QStringLiteral(CORVINA_PROGRAM), {QStringLiteral("--no-such-option")});
     ASSERT_TRUE(program.waitForFinished(30000));

@@ -122,7 +122,9 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 
 # The unpacked program answers for the package's version, and its changelog has an entry for it.
-[ "$("$root/usr/bin/corvina" --version)" = "corvina $version" ] || fail "corvina --version does not say $version"
+answer=$(LC_ALL=C.UTF-8 LANGUAGE= "$root/usr/bin/corvina" --version)
+[ "$(printf '%s\n' "$answer" | sed -n 1p)" = "corvina $version" ] || fail "corvina --version does not say $version"
+printf '%s\n' "$answer" | sed -n 2p | grep -q '^server: https://' || fail "corvina --version does not name the server"
 zcat "$share/doc/corvina/changelog.gz" | head -n 1 | grep -qF "corvina ($version) " ||
     fail "the changelog does not start with $version"
 
