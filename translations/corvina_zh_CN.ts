@@ -416,10 +416,6 @@ Waiting for the server… %2</source>
         <translation>服务器的回复，每个请求一条；只读</translation>
     </message>
     <message>
-        <source>(calls the open API by hand and keeps nothing)</source>
-        <translation>（手动调用开放接口，不保存任何内容）</translation>
-    </message>
-    <message>
         <source>The log could not be saved to %1:
 %2</source>
         <translation>无法将日志保存到 %1：
@@ -468,6 +464,58 @@ Waiting for the server… %2</source>
     <message>
         <source>Sends POST /attendance/list: the user&apos;s clock-in results over the time span</source>
         <translation>发送 POST /attendance/list：该用户在时间段内的打卡结果</translation>
+    </message>
+    <message>
+        <source>AppKey of the organisation&apos;s application; with the AppSecret it obtains the access token</source>
+        <translation>组织应用的 AppKey；与 AppSecret 一起用于获取 Access Token</translation>
+    </message>
+    <message>
+        <source>AppSecret of the organisation&apos;s application; shown masked, sent only to obtain the access token, never logged</source>
+        <translation>组织应用的 AppSecret；以掩码显示，仅在获取 Access Token 时发送，从不记入日志</translation>
+    </message>
+    <message>
+        <source>Id of the department whose users are listed; the server needs it</source>
+        <translation>要列出其用户的部门的 id；服务器需要它</translation>
+    </message>
+    <message>
+        <source>Sets showHistoryType: 否 sends 0, 是 sends 1; until an item is picked, nothing is sent</source>
+        <translation>设置 showHistoryType：否 发送 0，是 发送 1；选择一项之前不发送</translation>
+    </message>
+    <message>
+        <source>Sets searchable: 不可搜索 sends 0, 可搜索 sends 1; until an item is picked, nothing is sent</source>
+        <translation>设置 searchable：不可搜索 发送 0，可搜索 发送 1；选择一项之前不发送</translation>
+    </message>
+    <message>
+        <source>Sets validationType: 不入群验证 sends 0, 入群验证 sends 1; until an item is picked, nothing is sent</source>
+        <translation>设置 validationType：不入群验证 发送 0，入群验证 发送 1；选择一项之前不发送</translation>
+    </message>
+    <message>
+        <source>Sets mentionAllAuthority: 所有人 sends 0, 仅群主 sends 1; until an item is picked, nothing is sent</source>
+        <translation>设置 mentionAllAuthority：所有人 发送 0，仅群主 发送 1；选择一项之前不发送</translation>
+    </message>
+    <message>
+        <source>Sets chatBannedType: 不禁言 sends 0, 全员禁言 sends 1; until an item is picked, nothing is sent</source>
+        <translation>设置 chatBannedType：不禁言 发送 0，全员禁言 发送 1；选择一项之前不发送</translation>
+    </message>
+    <message>
+        <source>Sets managementType: 所有人可管理 sends 0, 仅群主可管理 sends 1; until an item is picked, nothing is sent</source>
+        <translation>设置 managementType：所有人可管理 发送 0，仅群主可管理 发送 1；选择一项之前不发送</translation>
+    </message>
+    <message>
+        <source>New name of the chat; left empty, the name stays as it is</source>
+        <translation>群会话的新名称；留空则名称不变</translation>
+    </message>
+    <message>
+        <source>User id of the chat&apos;s new owner; left empty, the owner stays as it is</source>
+        <translation>群会话新群主的 userId；留空则群主不变</translation>
+    </message>
+    <message>
+        <source>Resize the log</source>
+        <translation>调整日志高度</translation>
+    </message>
+    <message>
+        <source>(calls the open API by hand, saves only when asked)</source>
+        <translation>（手动调用开放接口，仅在要求时保存）</translation>
     </message>
 </context>
 <context>

@@ -178,6 +178,8 @@ void MakeResizable(QWidget& form, QVBoxLayout& column, QWidget& panel, QTabWidge
     splitter->addWidget(&log);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    // Qt names no handle, and a screen reader would announce a nameless grip; the first one is never shown.
+    splitter->handle(1)->setAccessibleName(TForm1::tr("Resize the log"));
 
     // The tabs on the left all stay in view: their bar's full height is part of what the pages need.
     innerPages.tabBar()->setUsesScrollButtons(false);
@@ -222,7 +224,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
                                QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                               8));
     ui_->setupUi(this);
-    setWindowTitle(QStringLiteral("钉钉 ") + tr("(calls the open API by hand and keeps nothing)") +
+    setWindowTitle(QStringLiteral("钉钉 ") + tr("(calls the open API by hand, saves only when asked)") +
                    QStringLiteral(" — Corvina"));
     ui_->mmLogs->setFont(FontWithFallbacks({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
                                             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},

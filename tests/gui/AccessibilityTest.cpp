@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QSet>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -172,9 +173,9 @@ TEST_F(AccessibilityTest, NamesAreUniqueOnTheirPageAndSayWhatTheCaptionSays)
     }
 }
 
-// The help a screen reader reads out is where a mouse user looks for it: a field's description is its tooltip, and
-// every button says what it sends. The window itself is a frame, as main windows are.
-TEST_F(AccessibilityTest, DescriptionsAreTooltipsAndEveryButtonSaysWhatItSends)
+// The help a screen reader reads out is where a mouse user looks for it: a field's description is its tooltip. Every
+// field says what it is for and every button what it sends. The window itself is a frame, as main windows are.
+TEST_F(AccessibilityTest, EveryControlIsDescribedAndItsDescriptionIsItsTooltip)
 {
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
     ASSERT_NE(frame, nullptr);
@@ -187,10 +188,54 @@ TEST_F(AccessibilityTest, DescriptionsAreTooltipsAndEveryButtonSaysWhatItSends)
         SCOPED_TRACE(Utf8(control.widget->objectName()));
         const QString description = control.accessible->text(QAccessible::Description);
         EXPECT_EQ(control.widget->toolTip(), description);
-        if (qobject_cast<QAbstractButton*>(control.widget)) {
-            EXPECT_FALSE(description.isEmpty());
+        EXPECT_FALSE(description.trimmed().isEmpty());
+    }
+}
+
+// A drop-down's two captions do not say what goes out: its description names the member it sets, the number each
+// item sends, and that an untouched list sends nothing.
+TEST_F(AccessibilityTest, EachDropDownSaysWhatEachOfItsItemsSends)
+{
+    const char* const members[] = {"showHistoryType",     "searchable",     "validationType",
+                                   "mentionAllAuthority", "chatBannedType", "managementType"};
+    for (const char* member : members) {
+        for (const char* page : {"", "2"}) {  // the create page, then the update page
+            const QString name = QStringLiteral("ComboBox_%1%2").arg(QLatin1String(member), QLatin1String(page));
+            SCOPED_TRACE(Utf8(name));
+            auto* box = window.findChild<QComboBox*>(name);
+            ASSERT_NE(box, nullptr);
+            ASSERT_EQ(box->count(), 2);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+            ASSERT_NE(accessible, nullptr);
+            const QString description = accessible->text(QAccessible::Description);
+            EXPECT_TRUE(description.startsWith(QStringLiteral("Sets %1:").arg(QLatin1String(member))))
+                << Utf8(description);
+            for (int item = 0; item < 2; ++item) {
+                EXPECT_TRUE(description.contains(QStringLiteral(" %1 sends %2").arg(box->itemText(item)).arg(item)))
+                    << Utf8(description);
+            }
+            EXPECT_TRUE(description.endsWith(QLatin1String("until an item is picked, nothing is sent")))
+                << Utf8(description);
         }
     }
+}
+
+// The handle between the pages and the log is reached with the role Qt gives it and a name that says what it does.
+TEST_F(AccessibilityTest, TheHandleAboveTheLogIsNamed)
+{
+    auto* splitter = window.findChild<QSplitter*>("Splitter");
+    ASSERT_NE(splitter, nullptr);
+    QSplitterHandle* handle = splitter->handle(1);
+    ASSERT_NE(handle, nullptr);
+    const auto found =
+        std::find_if(reached.begin(), reached.end(), [&](const Reached& r) { return r.widget == handle; });
+    ASSERT_NE(found, reached.end()) << "the handle is not in the accessible tree";
+    EXPECT_EQ(found->accessible->role(), QAccessible::Grip);
+    EXPECT_EQ(found->accessible->text(QAccessible::Name), QStringLiteral("Resize the log"));
+    // The splitter's first handle, before the pages, is never shown, and is reached as such.
+    QAccessibleInterface* unused = QAccessible::queryAccessibleInterface(splitter->handle(0));
+    ASSERT_NE(unused, nullptr);
+    EXPECT_TRUE(unused->state().invisible);
 }
 
 TEST_F(AccessibilityTest, TheSecretIsNotReadOutTheKeyIs)

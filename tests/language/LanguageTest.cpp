@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -78,8 +79,8 @@ TEST(Language, TheWindowsOwnTextsFollowTheLocaleAndItsCaptionsStayChinese)
 {
     NoDialogs dialogs;
     TForm1 window{Endpoint{}, dialogs};
-    EXPECT_EQ(window.windowTitle(), Expected("钉钉 (calls the open API by hand and keeps nothing) — Corvina",
-                                             "钉钉 （手动调用开放接口，不保存任何内容） — Corvina"));
+    EXPECT_EQ(window.windowTitle(), Expected("钉钉 (calls the open API by hand, saves only when asked) — Corvina",
+                                             "钉钉 （手动调用开放接口，仅在要求时保存） — Corvina"));
     const struct {
         const char* button;
         const char* caption;
@@ -164,6 +165,24 @@ TEST_F(WindowTest, TheLogPaneAndTheAccessibleNamesSpeakTheLocalesLanguage)
     EXPECT_EQ(AccessibleName(log), Expected("Log", "日志"));
     EXPECT_EQ(AccessibleName(Control("Button11")), Expected("Upload chat icon", "上传群头像"));
     EXPECT_EQ(AccessibleName(Control("edit_AppKey")), QStringLiteral("AppKey"));
+    EXPECT_EQ(AccessibleName(Control<QSplitter>("Splitter")->handle(1)), Expected("Resize the log", "调整日志高度"));
+    const struct {
+        const char* control;
+        QString description;
+    } descriptions[] = {
+        {"edit_AppSecret",
+         Expected("AppSecret of the organisation's application; shown masked, sent only to obtain the access token, "
+                  "never logged",
+                  "组织应用的 AppSecret；以掩码显示，仅在获取 Access Token 时发送，从不记入日志")},
+        {"ComboBox_searchable2",
+         Expected("Sets searchable: 不可搜索 sends 0, 可搜索 sends 1; until an item is picked, nothing is sent",
+                  "设置 searchable：不可搜索 发送 0，可搜索 发送 1；选择一项之前不发送")},
+    };
+    for (const auto& d : descriptions) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Control(d.control));
+        ASSERT_NE(accessible, nullptr) << d.control;
+        EXPECT_EQ(accessible->text(QAccessible::Description), d.description) << d.control;
+    }
 
     QStringList findBarTexts;
     for (const QLabel* label : log->FindBar()->findChildren<QLabel*>())
