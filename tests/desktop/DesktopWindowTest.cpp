@@ -56,16 +56,29 @@ protected:
 };
 
 // The title bar can be grabbed and the bottom edge is on the screen: the whole frame lies in the free area, at
-// every scale, where a window without one would be centred by its client area alone.
-TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableArea)
+// every scale, where a window without one would be centred by its client area alone. It is centred there, with as
+// much room above the title bar as below the bottom edge: a frame put where its client was asked for is a title bar
+// too low.
+TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableAreaAndIsCentredInIt)
 {
     const QRect room = window.screen()->availableGeometry();
     const double scale = window.devicePixelRatio();
     const QRect roomOnTheServer(QPoint(qRound(room.x() * scale), qRound(room.y() * scale)),
                                 QSize(int(room.width() * scale), int(room.height() * scale)));
-    const bool inside = QTest::qWaitFor(
-        [&] { return room.contains(window.frameGeometry()) && roomOnTheServer.contains(FrameOnTheServer(window)); });
-    EXPECT_TRUE(inside) << testing::PrintToString(roomOnTheServer) << " holds not "
+    // Logical pixels are rounded to the server's on each edge, the frame's and the window's.
+    const int slack = 2 * int(std::ceil(scale));
+    const auto centred = [&](const QRect& frame) {
+        const int left = frame.left() - roomOnTheServer.left();
+        const int right = roomOnTheServer.x() + roomOnTheServer.width() - frame.x() - frame.width();
+        const int top = frame.top() - roomOnTheServer.top();
+        const int bottom = roomOnTheServer.y() + roomOnTheServer.height() - frame.y() - frame.height();
+        return std::abs(left - right) <= slack && std::abs(top - bottom) <= slack;
+    };
+    const bool inside = QTest::qWaitFor([&] {
+        return room.contains(window.frameGeometry()) && roomOnTheServer.contains(FrameOnTheServer(window)) &&
+               centred(FrameOnTheServer(window));
+    });
+    EXPECT_TRUE(inside) << testing::PrintToString(roomOnTheServer) << " holds not centred "
                         << testing::PrintToString(FrameOnTheServer(window)) << " (at scale " << scale << ")";
 }
 
