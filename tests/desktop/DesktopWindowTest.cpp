@@ -1,10 +1,13 @@
 // The window on a desktop with a window manager (openbox on an X server of the test's own, see UnderOpenbox.sh),
 // whose frame and title bar the offscreen platform and a bare X server do not have.
 #include "TestDialogs.h"
+#include "app/JsonWindow.h"
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "support/RuntimeFolder.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
@@ -80,6 +83,35 @@ TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableAreaAndIsCentredInIt)
     });
     EXPECT_TRUE(inside) << testing::PrintToString(roomOnTheServer) << " holds not centred "
                         << testing::PrintToString(FrameOnTheServer(window)) << " (at scale " << scale << ")";
+}
+
+// The JSON window opens with its whole frame inside the available area, its top level with the main window's title
+// bar, right of the main window or, where that has no room for it, at an edge of the area.
+TEST_F(DesktopWindowTest, TheJsonWindowOpensBesideTheMainWindowInsideTheAvailableArea)
+{
+    const double scale = window.devicePixelRatio();
+    const QRect room = window.screen()->availableGeometry();
+    const QRect roomOnTheServer(QPoint(qRound(room.x() * scale), qRound(room.y() * scale)),
+                                QSize(int(room.width() * scale), int(room.height() * scale)));
+    window.AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    auto* log = window.findChild<LogView*>(QStringLiteral("mmLogs"));
+    ASSERT_NE(log, nullptr);
+    const QRect main = FrameOnTheServer(window);
+    QPointer<JsonWindow> json = log->findChild<JsonWindows*>()->Open(0);
+    ASSERT_NE(json, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(json));
+    const int slack = 2 * int(std::ceil(scale));
+    const auto beside = [&](const QRect& frame) {
+        const bool right = std::abs(frame.x() - (main.x() + main.width())) <= slack;
+        const bool atTheEdge =
+            std::abs(frame.x() + frame.width() - (roomOnTheServer.x() + roomOnTheServer.width())) <= slack ||
+            std::abs(frame.x() - roomOnTheServer.x()) <= slack;
+        return roomOnTheServer.contains(frame) && std::abs(frame.y() - main.y()) <= slack && (right || atTheEdge);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return beside(FrameOnTheServer(*json)); }))
+        << testing::PrintToString(FrameOnTheServer(*json)) << " beside " << testing::PrintToString(main) << " in "
+        << testing::PrintToString(roomOnTheServer);
+    json->close();
 }
 
 // Maximised, the pages keep the height their controls were given and the log takes all the rest.

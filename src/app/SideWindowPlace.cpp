@@ -1,0 +1,103 @@
+// The side windows' place: beside the main window, or where the user last moved one.
+#include "app/SideWindowPlace.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+// Where the window's client was put, and the frame it was put in, kept on the window.
+const char* const kPlacedAt = "corvinaPlacedAt";
+const char* const kFrame = "corvinaPlacedFrame";
+
+// A move by a pixel or two is the window manager rounding the frame, not the user.
+constexpr int kLeastMove = 3;
+
+int Within(int start, int length, int roomStart, int roomLength)
+{
+    return std::max(roomStart, std::min(start, roomStart + roomLength - length));
+}
+
+}  // namespace
+
+QRect FrameBeside(const QRect& main, QSize frame, const QRect& room)
+{
+    frame = frame.boundedTo(room.size());
+    const int rightRoom = room.x() + room.width() - (main.x() + main.width());
+    const int leftRoom = main.x() - room.x();
+    int x = 0;
+    if (rightRoom >= frame.width())
+        x = main.x() + main.width();
+    else if (leftRoom >= frame.width())
+        x = main.x() - frame.width();
+    else if (rightRoom >= leftRoom)
+        x = room.x() + room.width() - frame.width();
+    else
+        x = room.x();
+    return QRect(QPoint(x, Within(main.y(), frame.height(), room.y(), room.height())), frame);
+}
+
+void SideWindowPlace::Place(QWidget* window, const QWidget* main)
+{
+    // A Wayland client cannot place its windows; the compositor does.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    const QScreen* screen = main->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The side window has no frame before it is shown; the window manager gives it the main window's.
+    const QMargins frame = main->windowHandle() ? main->windowHandle()->frameMargins() : QMargins();
+    QRect placed;
+    if (moved_) {
+        const QRect outer(*moved_ - QPoint(frame.left(), frame.top()), window->size().grownBy(frame));
+        placed = QRect(QPoint(Within(outer.x(), outer.width(), room.x(), room.width()),
+                              Within(outer.y(), outer.height(), room.y(), room.height())),
+                       outer.size().boundedTo(room.size()));
+    } else {
+        // The window's own frame: at a scale above 1 the widget's is a title bar too low until it is next moved.
+        const QRect mainFrame = main->windowHandle() ? main->windowHandle()->frameGeometry() : main->frameGeometry();
+        placed = FrameBeside(mainFrame, window->size().grownBy(frame), room);
+    }
+    const QRect client = placed.marginsRemoved(frame);
+    window->setGeometry(client);
+    window->setProperty(kFrame, placed);
+    window->installEventFilter(this);
+}
+
+// A window manager may put a new window's frame, rather than its client, where the client was asked for (openbox
+// does at scale 2); once mapped and framed, the window is put again with the frame it was given, which a move of a
+// mapped window then honours.
+void SideWindowPlace::PlaceAgain(QWidget* window)
+{
+    const QRect client = window->property(kFrame).toRect().marginsRemoved(window->windowHandle()->frameMargins());
+    window->setGeometry(client);
+    window->setProperty(kPlacedAt, client.topLeft());
+}
+
+bool SideWindowPlace::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && window->windowHandle() && !window->property(kPlacedAt).isValid())
+            window->windowHandle()->installEventFilter(this);
+        // Until placed again, a move is the window manager's.
+        const QVariant placedAt = window->property(kPlacedAt);
+        if (event->type() == QEvent::Move && placedAt.isValid() && window->isVisible() &&
+            (window->geometry().topLeft() - placedAt.toPoint()).manhattanLength() >= kLeastMove)
+            moved_ = window->geometry().topLeft();
+    } else if (event->type() == QEvent::Expose) {
+        auto* handle = static_cast<QWindow*>(watched);
+        QWidget* window = QWidget::find(handle->winId());
+        if (handle->isExposed() && window) {
+            handle->removeEventFilter(this);
+            PlaceAgain(window);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
