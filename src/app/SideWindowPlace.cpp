@@ -11,9 +11,8 @@
 
 namespace {
 
-// Where the window's client was put, and the frame it was put in, kept on the window.
+// Where the window's client was put, kept on the window.
 const char* const kPlacedAt = "corvinaPlacedAt";
-const char* const kFrame = "corvinaPlacedFrame";
 
 // A move by a pixel or two is the window manager rounding the frame, not the user.
 constexpr int kLeastMove = 3;
@@ -60,44 +59,23 @@ void SideWindowPlace::Place(QWidget* window, const QWidget* main)
                               Within(outer.y(), outer.height(), room.y(), room.height())),
                        outer.size().boundedTo(room.size()));
     } else {
-        // The window's own frame: at a scale above 1 the widget's is a title bar too low until it is next moved.
+        // The window's own frame: once the main window is placed, at scale 2 the widget's reads a title bar too low.
         const QRect mainFrame = main->windowHandle() ? main->windowHandle()->frameGeometry() : main->frameGeometry();
         placed = FrameBeside(mainFrame, window->size().grownBy(frame), room);
     }
     const QRect client = placed.marginsRemoved(frame);
     window->setGeometry(client);
-    window->setProperty(kFrame, placed);
-    window->installEventFilter(this);
-}
-
-// A window manager may put a new window's frame, rather than its client, where the client was asked for (openbox
-// does at scale 2); once mapped and framed, the window is put again with the frame it was given, which a move of a
-// mapped window then honours.
-void SideWindowPlace::PlaceAgain(QWidget* window)
-{
-    const QRect client = window->property(kFrame).toRect().marginsRemoved(window->windowHandle()->frameMargins());
-    window->setGeometry(client);
     window->setProperty(kPlacedAt, client.topLeft());
+    window->installEventFilter(this);
 }
 
 bool SideWindowPlace::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched->isWidgetType()) {
-        auto* window = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && window->windowHandle() && !window->property(kPlacedAt).isValid())
-            window->windowHandle()->installEventFilter(this);
-        // Until placed again, a move is the window manager's.
-        const QVariant placedAt = window->property(kPlacedAt);
-        if (event->type() == QEvent::Move && placedAt.isValid() && window->isVisible() &&
-            (window->geometry().topLeft() - placedAt.toPoint()).manhattanLength() >= kLeastMove)
-            moved_ = window->geometry().topLeft();
-    } else if (event->type() == QEvent::Expose) {
-        auto* handle = static_cast<QWindow*>(watched);
-        QWidget* window = QWidget::find(handle->winId());
-        if (handle->isExposed() && window) {
-            handle->removeEventFilter(this);
-            PlaceAgain(window);
-        }
+    if (event->type() == QEvent::Move && watched->isWidgetType()) {
+        const auto* window = static_cast<QWidget*>(watched);
+        const QPoint at = window->geometry().topLeft();
+        if (window->isVisible() && (at - window->property(kPlacedAt).toPoint()).manhattanLength() >= kLeastMove)
+            moved_ = at;
     }
     return QObject::eventFilter(watched, event);
 }

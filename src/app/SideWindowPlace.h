@@ -29,8 +29,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void PlaceAgain(QWidget* window);
-
     // Where the user put the last window moved, as its client's position.
     std::optional<QPoint> moved_;
 };
