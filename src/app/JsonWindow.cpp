@@ -94,6 +94,7 @@ JsonWindow* JsonWindows::Open(int entry)
         open = new JsonWindow(tr("%1 — JSON").arg(log_->Document().EntryTitle(entry)),
                               log_->Document().EntryBody(entry).toString(), log_->window());
         open->setFont(log_->font());  // the log's faces, Simplified Chinese among them
+        place_.Place(open, log_->window());
     }
     open->show();
     open->raise();

@@ -1,6 +1,8 @@
 // The window that shows one log entry's reply as a tree.
 #pragma once
 
+#include "app/SideWindowPlace.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -45,4 +47,5 @@ public:
 private:
     LogView* log_;
     std::unordered_map<int, QPointer<JsonWindow>> open_;
+    SideWindowPlace place_;
 };

@@ -74,6 +74,7 @@ RequestWindow* LogEntryActions::ShowRequest(int entry)
         window =
             new RequestWindow(tr("%1 — Request").arg(view_->Document().EntryTitle(entry)), *request, view_->window());
         window->setFont(view_->font());  // the log's faces, Simplified Chinese among them
+        place_.Place(window, view_->window());
     }
     window->show();
     window->raise();

@@ -1,6 +1,8 @@
 // What the log pane offers with the request behind an entry, and the saving of the whole log.
 #pragma once
 
+#include "app/SideWindowPlace.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -37,4 +39,5 @@ private:
 
     LogView* view_;
     std::map<const RequestRecord*, QPointer<RequestWindow>> windows_;
+    SideWindowPlace place_;
 };

@@ -1,10 +1,13 @@
 // The window on a desktop with a window manager (openbox on an X server of the test's own, see UnderOpenbox.sh),
 // whose frame and title bar the offscreen platform and a bare X server do not have.
 #include "TestDialogs.h"
+#include "app/JsonWindow.h"
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "support/RuntimeFolder.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
@@ -56,17 +59,59 @@ protected:
 };
 
 // The title bar can be grabbed and the bottom edge is on the screen: the whole frame lies in the free area, at
-// every scale, where a window without one would be centred by its client area alone.
-TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableArea)
+// every scale, where a window without one would be centred by its client area alone. It is centred there, with as
+// much room above the title bar as below the bottom edge: a frame put where its client was asked for is a title bar
+// too low.
+TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableAreaAndIsCentredInIt)
 {
     const QRect room = window.screen()->availableGeometry();
     const double scale = window.devicePixelRatio();
     const QRect roomOnTheServer(QPoint(qRound(room.x() * scale), qRound(room.y() * scale)),
                                 QSize(int(room.width() * scale), int(room.height() * scale)));
-    const bool inside = QTest::qWaitFor(
-        [&] { return room.contains(window.frameGeometry()) && roomOnTheServer.contains(FrameOnTheServer(window)); });
-    EXPECT_TRUE(inside) << testing::PrintToString(roomOnTheServer) << " holds not "
+    // Logical pixels are rounded to the server's on each edge, the frame's and the window's.
+    const int slack = 2 * int(std::ceil(scale));
+    const auto centred = [&](const QRect& frame) {
+        const int left = frame.left() - roomOnTheServer.left();
+        const int right = roomOnTheServer.x() + roomOnTheServer.width() - frame.x() - frame.width();
+        const int top = frame.top() - roomOnTheServer.top();
+        const int bottom = roomOnTheServer.y() + roomOnTheServer.height() - frame.y() - frame.height();
+        return std::abs(left - right) <= slack && std::abs(top - bottom) <= slack;
+    };
+    const bool inside = QTest::qWaitFor([&] {
+        return room.contains(window.frameGeometry()) && roomOnTheServer.contains(FrameOnTheServer(window)) &&
+               centred(FrameOnTheServer(window));
+    });
+    EXPECT_TRUE(inside) << testing::PrintToString(roomOnTheServer) << " holds not centred "
                         << testing::PrintToString(FrameOnTheServer(window)) << " (at scale " << scale << ")";
+}
+
+// The JSON window opens with its whole frame inside the available area, its top level with the main window's title
+// bar, right of the main window or, where that has no room for it, at an edge of the area.
+TEST_F(DesktopWindowTest, TheJsonWindowOpensBesideTheMainWindowInsideTheAvailableArea)
+{
+    const double scale = window.devicePixelRatio();
+    const QRect room = window.screen()->availableGeometry();
+    const QRect roomOnTheServer(QPoint(qRound(room.x() * scale), qRound(room.y() * scale)),
+                                QSize(int(room.width() * scale), int(room.height() * scale)));
+    window.AppendLogEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"));
+    auto* log = window.findChild<LogView*>(QStringLiteral("mmLogs"));
+    ASSERT_NE(log, nullptr);
+    const QRect main = FrameOnTheServer(window);
+    QPointer<JsonWindow> json = log->findChild<JsonWindows*>()->Open(0);
+    ASSERT_NE(json, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(json));
+    const int slack = 2 * int(std::ceil(scale));
+    const auto beside = [&](const QRect& frame) {
+        const bool right = std::abs(frame.x() - (main.x() + main.width())) <= slack;
+        const bool atTheEdge =
+            std::abs(frame.x() + frame.width() - (roomOnTheServer.x() + roomOnTheServer.width())) <= slack ||
+            std::abs(frame.x() - roomOnTheServer.x()) <= slack;
+        return roomOnTheServer.contains(frame) && std::abs(frame.y() - main.y()) <= slack && (right || atTheEdge);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return beside(FrameOnTheServer(*json)); }))
+        << testing::PrintToString(FrameOnTheServer(*json)) << " beside " << testing::PrintToString(main) << " in "
+        << testing::PrintToString(roomOnTheServer);
+    json->close();
 }
 
 // Maximised, the pages keep the height their controls were given and the log takes all the rest.
