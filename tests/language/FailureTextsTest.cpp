@@ -8,8 +8,6 @@
 #include "support/PeerEndpoint.h"
 
 #include <QRegularExpression>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -61,25 +59,6 @@ void PostTo(PeerHandler handler)
     TlsPeer peer;
     peer.Handle(std::move(handler));
     HttpPostJson(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/x"), R"({"chatid":"c"})");
-}
-
-// Whether the local OpenSSL can offer a TLS 1.3 suite: a system policy, or the library's build, may leave it out.
-bool OffersTls13Suite(const char* suite)
-{
-    SSL_CTX* ctx = SSL_CTX_new(TLS_method());
-    bool offered = false;
-    if (ctx && SSL_CTX_set_ciphersuites(ctx, suite) == 1) {
-        if (SSL* ssl = SSL_new(ctx)) {
-            const STACK_OF(SSL_CIPHER)* ciphers = SSL_get1_supported_ciphers(ssl);
-            for (int i = 0; ciphers && i < sk_SSL_CIPHER_num(ciphers); ++i)
-                offered = offered || std::string_view(SSL_CIPHER_get_name(sk_SSL_CIPHER_value(ciphers, i))) == suite;
-            sk_SSL_CIPHER_free(const_cast<STACK_OF(SSL_CIPHER)*>(ciphers));
-            SSL_free(ssl);
-        }
-    }
-    SSL_CTX_free(ctx);
-    ERR_clear_error();
-    return offered;
 }
 
 // A monitor that stops the exchange at its first progress call, as the progress dialog's Cancel does.
@@ -369,8 +348,9 @@ TEST(FailureTexts, EachFailureReadsInTheLanguageOfTheRun)
     std::string skipped;
     for (const FailureText& row : Rows()) {
         SCOPED_TRACE(row.name);
-        if (row.tls13Suite && !OffersTls13Suite(row.tls13Suite)) {
-            skipped += std::string(" ") + row.name + " (the local OpenSSL does not offer " + row.tls13Suite + ")";
+        if (const std::string reason = row.tls13Suite ? TlsPeer::Unoffered({.tls13Suites = row.tls13Suite}) : "";
+            !reason.empty()) {
+            skipped += std::string(" ") + row.name + " (" + reason + ")";
             continue;
         }
         try {

@@ -54,6 +54,24 @@ void AnswerDefault(const RecordedRequest&, PeerConnection& connection)
     connection.Send(TlsPeer::HttpReply(200, "OK", "{}"));
 }
 
+// Whether a connection of `ctx` would offer any of the suites of the ':'-separated `suites`.
+bool OffersAny(SSL_CTX* ctx, std::string_view suites)
+{
+    SslPtr ssl(SSL_new(ctx));
+    STACK_OF(SSL_CIPHER)* offered = ssl ? SSL_get1_supported_ciphers(ssl.get()) : nullptr;
+    bool any = false;
+    for (int i = 0; offered && i < sk_SSL_CIPHER_num(offered); ++i) {
+        const std::string_view name = SSL_CIPHER_get_name(sk_SSL_CIPHER_value(offered, i));
+        for (size_t from = 0; from <= suites.size() && !any;) {
+            const size_t end = std::min(suites.find(':', from), suites.size());
+            any = suites.substr(from, end - from) == name;
+            from = end + 1;
+        }
+    }
+    sk_SSL_CIPHER_free(offered);
+    return any;
+}
+
 // The server's TLS context for `options`; throws when the local OpenSSL cannot make it, naming what failed.
 SslCtxPtr NewServerContext(const PeerOptions& options)
 {
@@ -78,8 +96,11 @@ SslCtxPtr NewServerContext(const PeerOptions& options)
     }
     if (options.tls13Suites) {
         Check(SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION), "min TLS version");
-        Check(SSL_CTX_set_ciphersuites(ctx, options.tls13Suites),
-              ("the TLS 1.3 cipher suites " + std::string(options.tls13Suites)).c_str());
+        const std::string what = "the TLS 1.3 cipher suites " + std::string(options.tls13Suites);
+        Check(SSL_CTX_set_ciphersuites(ctx, options.tls13Suites), what.c_str());
+        // The library takes a suite's name even where its build or a policy leaves the suite out.
+        if (!OffersAny(ctx, options.tls13Suites))
+            throw std::runtime_error("TlsPeer: " + what + ": none of them is offered");
     }
     return owned;
 }
