@@ -14,6 +14,8 @@ set(CORVINA_API_SOURCES
     Endpoint.cpp
     Endpoint.h
     ExchangeError.h
+    ExchangeRecord.cpp
+    ExchangeRecord.h
     JsonCheck.cpp
     JsonCheck.h
     JsonText.cpp
