@@ -60,7 +60,7 @@ QString MaskedAndCut(const QString& text, const QStringList& secrets)
     for (const QString& secret : secrets)
         longest = std::max(longest, secret.size());
     const QString head = text.left(kMaxRefusalLength + longest);
-    std::vector<bool> hidden(head.size());
+    QList<bool> hidden(head.size(), false);
     for (const QString& secret : secrets) {
         if (secret.isEmpty())
             continue;
