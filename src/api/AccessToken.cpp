@@ -4,13 +4,13 @@
 #include "api/ReplyValue.h"
 #include "api/Utf8.h"
 
+#include <QList>
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace {
 
