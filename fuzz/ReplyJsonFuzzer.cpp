@@ -66,6 +66,16 @@ bool Read(const std::string& bytes, QString* token = nullptr)
     FUZZ_REQUIRE(fault.has_value() == (text.find('\0') != std::string::npos || !JsonDocument::accept(text)));
     FUZZ_REQUIRE(!fault || fault->offset <= text.size());
     FUZZ_REQUIRE(IsJsonText(reply) == !fault);
+    // Walked in UTF-16 from where its value starts, as the JSON window walks it, the reply's value reaches its end
+    // exactly when it is JSON.
+    qsizetype start = reply.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    qsizetype end = reply.size();
+    const auto space = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    while (start < end && space(reply[start]))
+        ++start;
+    while (end > start && space(reply[end - 1]))
+        --end;
+    FUZZ_REQUIRE((JsonValueEnd(reply, start) == end) == !fault);
     return accepted;
 }
 

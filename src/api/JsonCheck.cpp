@@ -6,22 +6,23 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <system_error>
 #include <vector>
 
 namespace {
 
-bool IsWhiteSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsWhiteSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
-int HexValue(unsigned char c)
+int HexValue(char32_t c)
 {
     if (IsDigit(c))
-        return c - '0';
+        return int(c - '0');
     if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+        return int(c - 'a') + 10;
     if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+        return int(c - 'A') + 10;
     return -1;
 }
 
@@ -34,29 +35,45 @@ constexpr std::array<bool, 256> kStringStops = [] {
     return stops;
 }();
 
+// Reads UTF-8 bytes (Unit = unsigned char) or UTF-16 code units (Unit = char16_t); JSON's own characters are all
+// ASCII, and any other unit is taken as it stands inside a string and refused outside one.
+template <class Unit>
 class Reader {
 public:
-    explicit Reader(std::string_view text)
-        : bytes_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size())
-    {
-    }
+    Reader(const Unit* units, size_t size, size_t at = 0) : units_(units), size_(size), at_(at) {}
 
+    // The whole text as one value with nothing but white space around it.
     std::optional<JsonFault> Read()
     {
-        if (size_ >= 3 && bytes_[0] == 0xEF && bytes_[1] == 0xBB && bytes_[2] == 0xBF)
-            at_ = 3;
+        if constexpr (sizeof(Unit) == 1) {
+            if (size_ >= 3 && units_[0] == 0xEF && units_[1] == 0xBB && units_[2] == 0xBF)
+                at_ = 3;
+        } else if (size_ >= 1 && units_[0] == 0xFEFF) {
+            at_ = 1;
+        }
+        if (auto fault = Value())
+            return fault;
+        while (at_ < size_ && IsWhiteSpace(units_[at_]))
+            ++at_;
+        if (at_ != size_)
+            return Fault(JsonFault::Kind::TextAfterValue);
+        return std::nullopt;
+    }
+
+    // The one value at the reader's place, white space before it passed over; leaves the reader just after it.
+    std::optional<JsonFault> Value()
+    {
         enum class Expect { Value, FirstElement, FirstKey, Key, Colon, AfterValue };
         Expect expect = Expect::Value;
         std::vector<unsigned char> open;  // '{' or '[' for each container the value is in
         for (;;) {
-            while (at_ < size_ && IsWhiteSpace(bytes_[at_]))
+            if (expect == Expect::AfterValue && open.empty())
+                return std::nullopt;
+            while (at_ < size_ && IsWhiteSpace(units_[at_]))
                 ++at_;
-            if (at_ == size_) {
-                if (expect == Expect::AfterValue && open.empty())
-                    return std::nullopt;
+            if (at_ == size_)
                 return Fault(JsonFault::Kind::UnexpectedEnd);
-            }
-            const unsigned char c = bytes_[at_];
+            const char32_t c = units_[at_];
             switch (expect) {
             case Expect::FirstElement:
                 if (c == ']') {
@@ -68,7 +85,7 @@ public:
                 [[fallthrough]];
             case Expect::Value:
                 if (c == '{' || c == '[') {
-                    open.push_back(c);
+                    open.push_back(static_cast<unsigned char>(c));
                     ++at_;
                     expect = c == '{' ? Expect::FirstKey : Expect::FirstElement;
                     continue;
@@ -99,14 +116,12 @@ public:
                 expect = Expect::Value;
                 continue;
             case Expect::AfterValue:
-                if (open.empty())
-                    return Fault(JsonFault::Kind::TextAfterValue);
                 if (c == ',') {
                     ++at_;
                     expect = open.back() == '{' ? Expect::Key : Expect::Value;
                     continue;
                 }
-                if (c != (open.back() == '{' ? static_cast<unsigned char>('}') : static_cast<unsigned char>(']')))
+                if (c != (open.back() == '{' ? U'}' : U']'))
                     return Fault(JsonFault::Kind::UnexpectedCharacter);
                 open.pop_back();
                 ++at_;
@@ -114,6 +129,8 @@ public:
             }
         }
     }
+
+    size_t At() const { return at_; }
 
 private:
     JsonFault Fault(JsonFault::Kind kind) const { return {at_, kind}; }
@@ -125,16 +142,16 @@ private:
 
     std::optional<JsonFault> Scalar()
     {
-        const unsigned char c = bytes_[at_];
+        const char32_t c = units_[at_];
         if (c == '"')
             return String();
         if (c == '-' || IsDigit(c))
             return Number();
         for (const std::string_view literal : {"true", "false", "null"}) {
-            if (c != static_cast<unsigned char>(literal.front()))
+            if (c != char32_t(literal.front()))
                 continue;
             for (const char expected : literal) {
-                if (at_ == size_ || bytes_[at_] != static_cast<unsigned char>(expected))
+                if (at_ == size_ || units_[at_] != char32_t(expected))
                     return FaultHere();
                 ++at_;
             }
@@ -148,11 +165,11 @@ private:
     {
         ++at_;
         for (;;) {
-            while (at_ < size_ && !kStringStops[bytes_[at_]])
+            while (at_ < size_ && !IsStringStop(units_[at_]))
                 ++at_;
             if (at_ == size_)
                 return Fault(JsonFault::Kind::UnexpectedEnd);
-            const unsigned char c = bytes_[at_];
+            const char32_t c = units_[at_];
             if (c == '"') {
                 ++at_;
                 return std::nullopt;
@@ -170,7 +187,7 @@ private:
         ++at_;
         if (at_ == size_)
             return Fault(JsonFault::Kind::UnexpectedEnd);
-        const unsigned char c = bytes_[at_];
+        const char32_t c = units_[at_];
         if (c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' || c == 't') {
             ++at_;
             return std::nullopt;
@@ -186,7 +203,7 @@ private:
         if (unit < 0xD800 || unit > 0xDBFF)
             return std::nullopt;
         // A high surrogate: a low one must follow at once.
-        if (size_ - at_ < 2 || bytes_[at_] != '\\' || bytes_[at_ + 1] != 'u')
+        if (size_ - at_ < 2 || units_[at_] != '\\' || units_[at_ + 1] != 'u')
             return JsonFault{escape, JsonFault::Kind::LoneSurrogate};
         at_ += 1;
         int low = 0;
@@ -204,7 +221,7 @@ private:
         for (int i = 0; i < 4; ++i, ++at_) {
             if (at_ == size_)
                 return Fault(JsonFault::Kind::UnexpectedEnd);
-            const int digit = HexValue(bytes_[at_]);
+            const int digit = HexValue(units_[at_]);
             if (digit < 0)
                 return Fault(JsonFault::Kind::InvalidEscape);
             unit = unit * 16 + digit;
@@ -218,20 +235,20 @@ private:
         const size_t start = at_;
         const auto digits = [this] {
             const size_t first = at_;
-            while (at_ < size_ && IsDigit(bytes_[at_]))
+            while (at_ < size_ && IsDigit(units_[at_]))
                 ++at_;
             return at_ > first;
         };
-        if (bytes_[at_] == '-')
+        if (units_[at_] == '-')
             ++at_;
         const size_t integer = at_;
-        if (at_ < size_ && bytes_[at_] == '0')
+        if (at_ < size_ && units_[at_] == '0')
             ++at_;
         else if (!digits())
             return FaultHere();
         const size_t integerEnd = at_;
         size_t fraction = at_, fractionEnd = at_;
-        if (at_ < size_ && bytes_[at_] == '.') {
+        if (at_ < size_ && units_[at_] == '.') {
             ++at_;
             fraction = at_;
             if (!digits())
@@ -239,17 +256,17 @@ private:
             fractionEnd = at_;
         }
         std::int64_t exponent = 0;
-        if (at_ < size_ && (bytes_[at_] == 'e' || bytes_[at_] == 'E')) {
+        if (at_ < size_ && (units_[at_] == 'e' || units_[at_] == 'E')) {
             ++at_;
-            const bool negative = at_ < size_ && bytes_[at_] == '-';
-            if (at_ < size_ && (bytes_[at_] == '+' || bytes_[at_] == '-'))
+            const bool negative = at_ < size_ && units_[at_] == '-';
+            if (at_ < size_ && (units_[at_] == '+' || units_[at_] == '-'))
                 ++at_;
             const size_t first = at_;
             if (!digits())
                 return FaultHere();
             // Beyond a billion the exponent outweighs any number of digits a reply can hold.
             for (size_t i = first; i < at_ && exponent < 1'000'000'000; ++i)
-                exponent = exponent * 10 + (bytes_[i] - '0');
+                exponent = exponent * 10 + (units_[i] - '0');
             if (negative)
                 exponent = -exponent;
         }
@@ -266,11 +283,11 @@ private:
                           std::int64_t exponent) const
     {
         std::int64_t magnitude;
-        if (bytes_[integer] != '0') {
+        if (units_[integer] != '0') {
             magnitude = std::int64_t(integerEnd - integer) - 1 + exponent;
         } else {
             size_t first = fraction;
-            while (first < fractionEnd && bytes_[first] == '0')
+            while (first < fractionEnd && units_[first] == '0')
                 ++first;
             if (first == fractionEnd)
                 return false;  // zero
@@ -279,19 +296,35 @@ private:
         constexpr std::int64_t kLargestDoubleExponent = 308;
         if (magnitude != kLargestDoubleExponent)
             return magnitude > kLargestDoubleExponent;
+        std::string number(at_ - start, '0');  // the number's units are ASCII
+        for (size_t i = start; i < at_; ++i)
+            number[i - start] = static_cast<char>(units_[i]);
         double value = 0;
-        const auto* text = reinterpret_cast<const char*>(bytes_);
-        return std::from_chars(text + start, text + at_, value).ec == std::errc::result_out_of_range;
+        return std::from_chars(number.data(), number.data() + number.size(), value).ec ==
+               std::errc::result_out_of_range;
     }
 
-    const unsigned char* bytes_;
+    static bool IsStringStop(Unit unit) { return unit < kStringStops.size() && kStringStops[unit]; }
+
+    const Unit* units_;
     size_t size_;
     size_t at_ = 0;
 };
 
 }  // namespace
 
-std::optional<JsonFault> FirstJsonFault(std::string_view text) { return Reader(text).Read(); }
+std::optional<JsonFault> FirstJsonFault(std::string_view text)
+{
+    return Reader<unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()).Read();
+}
+
+qsizetype JsonValueEnd(QStringView text, qsizetype at)
+{
+    if (at < 0 || at >= text.size())
+        return -1;
+    Reader<char16_t> reader(text.utf16(), size_t(text.size()), size_t(at));
+    return reader.Value() ? -1 : qsizetype(reader.At());
+}
 
 bool IsJsonText(QStringView text)
 {

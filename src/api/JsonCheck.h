@@ -30,3 +30,7 @@ std::optional<JsonFault> FirstJsonFault(std::string_view text);
 
 // Whether `text` is JSON by that rule.
 bool IsJsonText(QStringView text);
+
+// The end of the one value that starts at `at` in `text` (white space before it passed over), read by the same rule,
+// or -1 where no whole value starts there. The JSON window walks a reply's members with it.
+qsizetype JsonValueEnd(QStringView text, qsizetype at);

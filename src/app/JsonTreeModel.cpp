@@ -1,7 +1,7 @@
 // Reading a reply's raw text lazily into the rows of a tree.
 #include "app/JsonTreeModel.h"
 
-#include <algorithm>
+#include "api/JsonCheck.h"
 
 namespace {
 
@@ -15,97 +15,6 @@ qsizetype SkipSpace(QStringView s, qsizetype i)
     while (i < s.size() && IsSpace(s[i]))
         ++i;
     return i;
-}
-
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool IsHex(QChar c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-
-// The end of the string token at `i`, or -1 when it is not one.
-qsizetype StringEnd(QStringView s, qsizetype i)
-{
-    if (i >= s.size() || s[i] != u'"')
-        return -1;
-    for (++i; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == u'"')
-            return i + 1;
-        if (c.unicode() < 0x20)
-            return -1;
-        if (c == u'\\') {
-            if (++i >= s.size())
-                return -1;
-            const QChar e = s[i];
-            if (e == u'u') {
-                if (i + 4 >= s.size() || !std::all_of(s.begin() + i + 1, s.begin() + i + 5, IsHex))
-                    return -1;
-                i += 4;
-            } else if (!QStringView(u"\"\\/bfnrt").contains(e)) {
-                return -1;
-            }
-        }
-    }
-    return -1;
-}
-
-qsizetype DigitsEnd(QStringView s, qsizetype i)
-{
-    while (i < s.size() && IsDigit(s[i]))
-        ++i;
-    return i;
-}
-
-// The end of the number, literal or string at `i`, or -1.
-qsizetype ScalarEnd(QStringView s, qsizetype i)
-{
-    if (i >= s.size())
-        return -1;
-    if (s[i] == u'"')
-        return StringEnd(s, i);
-    for (QStringView literal : {QStringView(u"true"), QStringView(u"false"), QStringView(u"null")}) {
-        if (s.mid(i).startsWith(literal))
-            return i + literal.size();
-    }
-    qsizetype j = i;
-    if (j < s.size() && s[j] == u'-')
-        ++j;
-    if (j >= s.size() || !IsDigit(s[j]))
-        return -1;
-    j = s[j] == u'0' ? j + 1 : DigitsEnd(s, j);
-    if (j < s.size() && s[j] == u'.') {
-        const qsizetype k = DigitsEnd(s, j + 1);
-        if (k == j + 1)
-            return -1;
-        j = k;
-    }
-    if (j < s.size() && (s[j] == u'e' || s[j] == u'E')) {
-        ++j;
-        if (j < s.size() && (s[j] == u'+' || s[j] == u'-'))
-            ++j;
-        const qsizetype k = DigitsEnd(s, j);
-        if (k == j)
-            return -1;
-        j = k;
-    }
-    return j;
-}
-
-// The end of the value at `i` in text already known to be JSON: brackets are counted, strings skipped.
-qsizetype ValueEnd(QStringView s, qsizetype i)
-{
-    if (s[i] != u'{' && s[i] != u'[')
-        return ScalarEnd(s, i);
-    qsizetype depth = 0;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == u'"') {
-            i = StringEnd(s, i) - 1;
-        } else if (c == u'{' || c == u'[') {
-            ++depth;
-        } else if ((c == u'}' || c == u']') && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return s.size();
 }
 
 // The text a string token stands for.
@@ -163,7 +72,7 @@ JsonTreeModel::JsonTreeModel(QString text, QObject* parent) : QAbstractItemModel
 {
     // A byte-order mark before the value is passed over, as the JSON rule passes it over.
     const qsizetype begin = SkipSpace(text_, text_.startsWith(QChar(0xFEFF)) ? 1 : 0);
-    const qsizetype end = ValueEnd(text_, begin);
+    const qsizetype end = JsonValueEnd(text_, begin);
     const bool container = text_[begin] == u'{' || text_[begin] == u'[';
     nodes_.push_back({-1, 0, -1, -1, begin, end, {}, container ? begin + 1 : -1});
 }
@@ -241,10 +150,10 @@ void JsonTreeModel::fetchMore(const QModelIndex& parent)
         qsizetype keyBegin = -1, keyEnd = -1;
         if (object) {
             keyBegin = i;
-            keyEnd = StringEnd(s, i);
+            keyEnd = JsonValueEnd(s, i);
             i = SkipSpace(s, SkipSpace(s, keyEnd) + 1);  // past the colon
         }
-        const qsizetype valueEnd = ValueEnd(s, i);
+        const qsizetype valueEnd = JsonValueEnd(s, i);
         const bool container = s[i] == u'{' || s[i] == u'[';
         batch.push_back(
             {id, first + static_cast<int>(batch.size()), keyBegin, keyEnd, i, valueEnd, {}, container ? i + 1 : -1});
@@ -274,8 +183,8 @@ qsizetype JsonTreeModel::CountOf(const Node& node) const
     while (i < node.valueEnd - 1) {
         ++count;
         if (object)
-            i = SkipSpace(s, SkipSpace(s, StringEnd(s, i)) + 1);
-        i = SkipSpace(s, ValueEnd(s, i));
+            i = SkipSpace(s, SkipSpace(s, JsonValueEnd(s, i)) + 1);
+        i = SkipSpace(s, JsonValueEnd(s, i));
         if (s[i] == u',')
             i = SkipSpace(s, i + 1);
     }
@@ -322,7 +231,7 @@ QString JsonTreeModel::CompactJson(const QModelIndex& index) const
     out.reserve(node.valueEnd - node.valueBegin);
     for (qsizetype i = node.valueBegin; i < node.valueEnd; ++i) {
         if (s[i] == u'"') {
-            const qsizetype end = StringEnd(s, i);
+            const qsizetype end = JsonValueEnd(s, i);
             out.append(s.mid(i, end - i));
             i = end - 1;
         } else if (!IsSpace(s[i])) {

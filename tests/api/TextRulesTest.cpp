@@ -165,6 +165,25 @@ TEST(TrimBlanks, RemovesOnlyCharactersUpToTheBlankAtTheEnds)
     EXPECT_FALSE(IsBlank(QStringLiteral(" a ")));
 }
 
+bool IsJsonSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// Where a text's value starts: after a byte-order mark and white space.
+qsizetype ValueStart(const QString& text)
+{
+    qsizetype at = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    while (at < text.size() && IsJsonSpace(text[at]))
+        ++at;
+    return at;
+}
+
+qsizetype TrimmedEnd(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && IsJsonSpace(text[end - 1]))
+        --end;
+    return end;
+}
+
 // The one rule of the reply reader, the log pane and the JSON window.
 TEST(JsonRule, OneValueWithinTheRangeOfADoubleAndNothingElse)
 {
@@ -215,7 +234,11 @@ TEST(JsonRule, OneValueWithinTheRangeOfADoubleAndNothingElse)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
-        EXPECT_EQ(IsJsonText(QString::fromStdString(c.text)), c.json);
+        const QString text = QString::fromStdString(c.text);
+        EXPECT_EQ(IsJsonText(text), c.json);
+        // Walked from the value's start in UTF-16, as the JSON window walks it, the value ends at the text's end
+        // exactly when the text is JSON.
+        EXPECT_EQ(JsonValueEnd(text, ValueStart(text)) == TrimmedEnd(text), c.json);
         // The library reads exactly what the rule lets through.
         EXPECT_EQ(JsonDocument::accept(c.text), c.json);
     }
