@@ -62,8 +62,8 @@ LogFindBar::LogFindBar(LogView* view)
     layout->addWidget(status_);
     layout->addWidget(close);
 
-    connect(field_, &QLineEdit::textEdited, this, [this] { status_->clear(); });
-    connect(matchCase_, &QCheckBox::toggled, this, [this] { status_->clear(); });
+    connect(field_, &QLineEdit::textEdited, this, &LogFindBar::FindAsTyped);
+    connect(matchCase_, &QCheckBox::toggled, this, &LogFindBar::FindAsTyped);
     connect(previous, &QToolButton::clicked, this, &LogFindBar::FindPrevious);
     connect(next, &QToolButton::clicked, this, &LogFindBar::FindNext);
     connect(close, &QToolButton::clicked, this, &LogFindBar::Close);
@@ -84,28 +84,49 @@ void LogFindBar::FindNext() { Find(true); }
 void LogFindBar::FindPrevious() { Find(false); }
 QString LogFindBar::Status() const { return status_->text(); }
 
+void LogFindBar::SetStatus(const QString& status)
+{
+    if (status == status_->text())
+        return;
+    status_->setText(status);
+    emit StatusChanged(status);
+}
+
 void LogFindBar::Find(bool forward)
 {
     if (field_->text().isEmpty()) {
         Open();
         return;
     }
-    status_->setText(tr("Searching…"));
+    SetStatus(tr("Searching…"));
     view_->Find(field_->text(), forward, matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
-void LogFindBar::Finished(bool found) { status_->setText(found ? tr("Counting…") : tr("Not found")); }
+void LogFindBar::FindAsTyped()
+{
+    // A search still running for what was there before ends here; the new one starts at once, a slice per turn of
+    // the event loop as every search does, so that typing never waits for it.
+    if (field_->text().isEmpty()) {
+        view_->CancelFind(true);
+        SetStatus({});
+        return;
+    }
+    SetStatus(tr("Searching…"));
+    view_->Find(field_->text(), true, matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive, false);
+}
+
+void LogFindBar::Finished(bool found) { SetStatus(found ? tr("Counting…") : tr("Not found")); }
 
 void LogFindBar::Counted(qsizetype ordinal, qsizetype total)
 {
-    status_->setText(tr("%1 of %2").arg(QLocale().toString(ordinal), QLocale().toString(total)));
+    SetStatus(tr("%1 of %2").arg(QLocale().toString(ordinal), QLocale().toString(total)));
 }
 
 void LogFindBar::Close()
 {
-    view_->CancelFind();
+    view_->CancelFind(true);
     if (status_->text() == tr("Searching…") || status_->text() == tr("Counting…"))
-        status_->clear();
+        SetStatus({});
     hide();
     view_->setFocus(Qt::OtherFocusReason);
 }

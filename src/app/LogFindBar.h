@@ -9,8 +9,8 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-// The small bar at the top right of the log pane that finds text in it: Enter (or F3, from the log's shortcuts) for
-// the next hit, with Shift for the previous one, Esc to close.
+// The bar above the log pane's text that finds text in it: the search follows typing, Enter (or F3, from the log's
+// shortcuts) goes to the next hit, with Shift to the previous one, Esc closes the bar.
 class LogFindBar : public QFrame {
     Q_OBJECT
 
@@ -26,11 +26,19 @@ public:
     void FindPrevious();
     QString Status() const;
 
+signals:
+    // What the bar answers ("Not found", "3 of 12"; empty when it says nothing), each time that changes.
+    void StatusChanged(const QString& status);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Find(bool forward);
+    // The search again from the selection's start, for the field's text or case as they now are.
+    void FindAsTyped();
+    // The one place the bar's answer is set.
+    void SetStatus(const QString& status);
     void Finished(bool found);
     void Counted(qsizetype ordinal, qsizetype total);
 

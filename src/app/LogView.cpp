@@ -184,13 +184,12 @@ void LogView::ScrollToEnd()
 
 int LogView::RowOf(LogLine line) const { return layout_.LinesBefore(line.block) + line.line - FirstVisibleLine(); }
 
-void LogView::ScrollToLine(LogLine line, int reserved)
+void LogView::ScrollToLine(LogLine line)
 {
     const int page = VisibleLineCount();
-    reserved = std::clamp(reserved, 0, page - 1);
     const int row = RowOf(line);
-    if (row < reserved)
-        top_ = layout_.Step(line, -reserved);
+    if (row < 0)
+        top_ = line;
     else if (row >= page)
         top_ = layout_.Step(line, 1 - page);
     SyncScrollBar();
@@ -317,6 +316,12 @@ void LogView::paintEvent(QPaintEvent*)
     QTextLayout::FormatRange highlight;
     highlight.format.setBackground(palette().brush(QPalette::Highlight));
     highlight.format.setForeground(palette().brush(QPalette::HighlightedText));
+    // The other hits of a search: marked as a highlighter pen marks paper, whatever the colours of the theme.
+    QTextLayout::FormatRange hit;
+    hit.format.setBackground(QColor(0xff, 0xd8, 0x4d));
+    hit.format.setForeground(QColor(Qt::black));
+    const auto hits = VisibleHits();
+    auto nextHit = hits.begin();
 
     const int height = viewport()->height();
     const int lineHeight = layout_.LineHeight();
@@ -326,6 +331,14 @@ void LogView::paintEvent(QPaintEvent*)
         QTextLayout& shaped = layout_.Shaped(line.block);
         QList<QTextLayout::FormatRange> selections;
         const qsizetype end = block.start + block.length;
+        while (nextHit != hits.end() && nextHit->second <= block.start)
+            ++nextHit;
+        for (auto h = nextHit; h != hits.end() && h->first < end; ++h) {
+            hit.start = static_cast<int>(std::max(h->first, block.start) - block.start);
+            hit.length = static_cast<int>(std::min(h->second, end) - block.start) - hit.start;
+            selections.append(hit);
+        }
+        // The selection, the current hit among them, last: it is drawn over the others.
         if (selStart < end && selEnd > block.start) {
             highlight.start = static_cast<int>(std::max(selStart, block.start) - block.start);
             highlight.length = static_cast<int>(std::min(selEnd, end) - block.start) - highlight.start;
@@ -537,23 +550,47 @@ void LogView::ViewEntryAsJson(int entry)
         emit JsonRequested(entry);
 }
 
-void LogView::Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity)
+void LogView::Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity, bool again)
 {
-    search_.Start(needle, sensitivity, forward, forward ? SelectionEnd() : SelectionStart());
+    if (needle != highlighted_ || sensitivity != highlightedCase_) {
+        highlighted_ = needle;
+        highlightedCase_ = sensitivity;
+        viewport()->update();
+    }
+    search_.Start(needle, sensitivity, forward, forward && again ? SelectionEnd() : SelectionStart());
 }
 
-void LogView::CancelFind() { search_.Cancel(); }
+void LogView::CancelFind(bool unhighlight)
+{
+    search_.Cancel();
+    if (unhighlight && !highlighted_.isEmpty()) {
+        highlighted_.clear();
+        viewport()->update();
+    }
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> LogView::VisibleHits() const
+{
+    std::vector<std::pair<qsizetype, qsizetype>> hits;
+    if (highlighted_.isEmpty() || document_.Size() == 0)
+        return hits;
+    // From a hit that starts before the top line and ends on it, to one that starts on the line partly shown at the
+    // bottom: a few screens of text at most, however long the log.
+    const qsizetype reach = highlighted_.size() - 1;
+    const LogLine last = layout_.Step(top_, VisibleLineCount());
+    const qsizetype from = std::max<qsizetype>(0, layout_.LineStart(top_) - reach);
+    const qsizetype to = std::min(document_.Size(), layout_.LineEnd(last) + reach);
+    const QStringView text = QStringView(Text()).mid(from, to - from);
+    for (qsizetype at = text.indexOf(highlighted_, 0, highlightedCase_); at >= 0;
+         at = text.indexOf(highlighted_, at + highlighted_.size(), highlightedCase_))
+        hits.emplace_back(from + at, from + at + highlighted_.size());
+    return hits;
+}
 
 void LogView::SearchFinished(qsizetype hit, qsizetype length)
 {
-    if (hit >= 0) {
+    if (hit >= 0)
         SetSelection(hit, hit + length);
-        // Clear of the find bar, which covers the top rows of the pane.
-        const int reserved = findBar_ && findBar_->isVisible()
-                                 ? (findBar_->geometry().bottom() - viewport()->y()) / layout_.LineHeight() + 1
-                                 : 0;
-        ScrollToLine(layout_.LineOf(hit), reserved);
-    }
     emit FindFinished(hit >= 0);
 }
 
@@ -562,17 +599,32 @@ LogFindBar* LogView::FindBar()
     // Made at the first find rather than with the window, which then starts sooner.
     if (!findBar_) {
         findBar_ = new LogFindBar(this);
+        findBar_->installEventFilter(this);
         PlaceFindBar();
     }
     return findBar_;
 }
 
+// The bar, while it shows, has a strip of its own above the text, so that it covers no line of the log.
 void LogView::PlaceFindBar()
 {
     if (!findBar_)
         return;
-    const QSize size = findBar_->sizeHint();
+    const int height = findBar_->isHidden() ? 0 : findBar_->sizeHint().height();
+    if (viewportMargins().top() != height) {
+        // The end of the log stays in view when it was.
+        const bool atEnd = FirstVisibleLine() >= VisualLineCount() - VisibleLineCount();
+        setViewportMargins(0, height, 0, 0);
+        if (atEnd)
+            ScrollToEnd();
+    }
     const QRect area = viewport()->geometry();
-    findBar_->setGeometry(std::max(area.left(), area.right() - size.width() - 2), area.top() + 2,
-                          std::min(size.width(), area.width()), size.height());
+    findBar_->setGeometry(area.left(), area.top() - height, area.width(), height);
+}
+
+bool LogView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == findBar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        PlaceFindBar();
+    return QAbstractScrollArea::eventFilter(watched, event);
 }

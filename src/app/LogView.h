@@ -66,11 +66,16 @@ public:
     bool IsLayingOut() const { return layoutTimer_.isActive(); }
 
     // Looks for `needle` after the selection (or before it), wrapping around at the end of the log, and selects
-    // the hit. The log is searched a slice per turn of the event loop; FindFinished tells the outcome, FindCounted
-    // then which hit of how many it is.
-    void Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity);
-    // Stops a running search at once: nothing is selected or scrolled by it afterwards.
-    void CancelFind();
+    // the hit; from the selection's start instead when `again` is false, as a search that follows typing does, so
+    // that a hit that still matches stays. The log is searched a slice per turn of the event loop; FindFinished
+    // tells the outcome, FindCounted then which hit of how many it is. Every hit on screen is highlighted from then
+    // on, the selected one as the selection.
+    void Find(const QString& needle, bool forward, Qt::CaseSensitivity sensitivity, bool again = true);
+    // Stops a running search at once: nothing is selected or scrolled by it afterwards. With `unhighlight`, the hits
+    // are no longer highlighted either.
+    void CancelFind(bool unhighlight = false);
+    // The hits highlighted on screen, as [start, end) positions: looked for in the lines shown, never further.
+    std::vector<std::pair<qsizetype, qsizetype>> VisibleHits() const;
     LogFindBar* FindBar();
 
     // The pane's face grows or shrinks by `steps` points, from a point smaller than the face set on the widget to 16
@@ -96,6 +101,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -110,8 +116,8 @@ private:
     void LayOutSomeMore();
     void SyncScrollBar();
     void ScrollToEnd();
-    // Scrolls so that `line` is on screen, below the top `reserved` rows.
-    void ScrollToLine(LogLine line, int reserved = 0);
+    // Scrolls so that `line` is on screen.
+    void ScrollToLine(LogLine line);
     int RowOf(LogLine line) const;
     qsizetype NextPosition(qsizetype position) const;
     qsizetype PreviousPosition(qsizetype position) const;
@@ -134,4 +140,6 @@ private:
     QTimer layoutTimer_;
     QTimer primaryTimer_;
     LogFindBar* findBar_ = nullptr;
+    QString highlighted_;  // the needle whose hits are highlighted, or empty
+    Qt::CaseSensitivity highlightedCase_ = Qt::CaseInsensitive;
 };

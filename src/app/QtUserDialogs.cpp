@@ -1,7 +1,9 @@
 // The real message boxes and file dialog.
 #include "app/QtUserDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
@@ -18,6 +20,19 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     // Messages can carry server text; it is shown as given, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+// The completion list under a file dialog's name field is a popup window of its own, and Qt's dialog closes on Enter
+// in that field or on Cancel without closing the list when it is open (or about to open, for a folder still being
+// read). Left on the screen, the list would stay the application's open popup, which Qt hands every key to (here: the
+// hidden dialog's field) and which takes the first click outside it for itself, so that the log's keys would do
+// nothing. However the dialog ends, its lists end with it.
+void CloseCompletionsWhenDone(QFileDialog& dialog)
+{
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] {
+        for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+            completer->popup()->hide();
+    });
 }
 
 }  // namespace
@@ -63,6 +78,7 @@ QString QtUserDialogs::ChooseSaveFile(QWidget* parent, const QString& proposedPa
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(proposedPath);
+    CloseCompletionsWhenDone(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
@@ -78,6 +94,7 @@ QFileDialog& QtUserDialogs::OpenDialog1(QWidget* parent)
         // Qt's own widget dialog, which offers no rename, delete or new folder either.
         openDialog_->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
         openDialog_->setFileMode(QFileDialog::ExistingFile);
+        CloseCompletionsWhenDone(*openDialog_);
     } else if (openDialog_->parentWidget() != parent) {
         openDialog_->setParent(parent, openDialog_->windowFlags());
     }

@@ -369,8 +369,10 @@ TEST_F(LogViewTest, FindVisitsEveryHitInTurnAndWrapsAround)
     auto* field = bar->findChild<QLineEdit*>(QStringLiteral("logFindField"));
     ASSERT_EQ(QApplication::focusWidget(), field);
     QTest::keyClicks(field, QStringLiteral("name"));
+    // Typing found the first hit; Enter and F3 go on from there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.SelectionStart() == hits[0]; }, 10000));
 
-    for (size_t turn = 0; turn < hits.size() + 2; ++turn) {
+    for (size_t turn = 1; turn < hits.size() + 2; ++turn) {
         ASSERT_TRUE(Search(turn % 2 ? Qt::Key_Return : Qt::Key_F3)) << turn;
         const qsizetype expected = hits[turn % hits.size()];
         EXPECT_EQ(view.SelectionStart(), expected) << turn;
@@ -457,6 +459,93 @@ TEST_F(LogViewTest, AHitIsShownClearOfTheFindBarAndCounted)
     ASSERT_TRUE(counted.wait(5000));
     // The search goes on after the selection: the hit after entry 120 is the 122nd.
     EXPECT_EQ(bar->Status(), QStringLiteral("122 of 200"));
+}
+
+// The search follows typing, with no Enter: each key searches again from the hit, which stays while it still matches.
+// Every hit on screen is marked and the current one is the selection; a longer needle leaves only its hits marked,
+// and closing the bar unmarks them.
+TEST_F(LogViewTest, TheSearchFollowsTypingAndMarksEveryHitOnScreen)
+{
+    view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral(R"({"name":"a1","other":1})"));
+    view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral(R"({"name":"a2"} NAME)"));
+    view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral(R"({"name":"a3"})"));
+    std::vector<qsizetype> hits;
+    for (qsizetype at = view.Text().indexOf(QLatin1String("name"), 0, Qt::CaseInsensitive); at >= 0;
+         at = view.Text().indexOf(QLatin1String("name"), at + 1, Qt::CaseInsensitive))
+        hits.push_back(at);
+    ASSERT_EQ(hits.size(), 4u);
+    const qsizetype plain = view.Text().indexOf(QLatin1String("other"));
+    // The background drawn behind a character, just inside its top left corner.
+    const auto background = [this](qsizetype position) {
+        const QImage image = view.viewport()->grab().toImage();
+        const QPointF corner = view.CharacterRect(position).topLeft() + QPointF(1, 1);
+        return image.pixelColor((corner * image.devicePixelRatio()).toPoint());
+    };
+    const QColor base = view.palette().color(QPalette::Base);
+    const QColor selected = view.palette().color(QPalette::Highlight);
+
+    view.SetSelection(0, 0);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    auto* field = view.FindBar()->findChild<QLineEdit*>(QStringLiteral("logFindField"));
+    QTest::keyClicks(field, QStringLiteral("name"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.SelectionStart() == hits[0]; }, 5000));
+    EXPECT_EQ(view.SelectionEnd(), hits[0] + 4);
+    EXPECT_EQ(background(hits[0]), selected);
+    const QColor marked = background(hits[1]);
+    EXPECT_NE(marked, base);
+    EXPECT_NE(marked, selected);
+    for (const qsizetype other : {hits[2], hits[3]})
+        EXPECT_EQ(background(other), marked) << other;
+    EXPECT_EQ(background(plain), base);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    for (const qsizetype other : {hits[1], hits[2], hits[3]})
+        EXPECT_EQ(background(other), base) << other;
+
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral("\":\"a2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.SelectionStart() == hits[1]; }, 5000));
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("name\":\"a2"));
+    for (const qsizetype other : {hits[0], hits[2], hits[3]})
+        EXPECT_EQ(background(other), base) << other;
+    // Back to a needle of many hits, and to none: nothing is marked, the bar says nothing.
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(view.FindBar()->Status(), QString());
+    EXPECT_EQ(background(hits[0]), base);
+}
+
+// The open bar has a strip of its own above the text: it covers no line of the log, whose last line shows whole,
+// and Esc gives the strip back to the text.
+TEST_F(LogViewTest, TheFindBarCoversNoLineOfTheLog)
+{
+    for (int i = 0; i < 60; ++i)
+        view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"entry\":%1}").arg(i));
+    const qsizetype last = view.Text().size() - 3;  // the last entry's closing brace
+    const int height = view.viewport()->height();
+    const auto lastLineShows = [&] {
+        const QRectF line = view.CharacterRect(last);
+        return line.top() >= 0 && line.bottom() <= view.viewport()->height();
+    };
+    ASSERT_TRUE(lastLineShows());
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    LogFindBar* bar = view.FindBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->geometry().intersects(view.viewport()->geometry()));
+    EXPECT_TRUE(view.rect().contains(bar->geometry()));
+    EXPECT_TRUE(lastLineShows());
+    const QRectF first = view.CharacterRect(view.LineStart(view.FirstVisibleLine()));
+    EXPECT_GE(first.top(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(view.hasFocus());
+    EXPECT_EQ(view.viewport()->height(), height);
+    EXPECT_TRUE(lastLineShows());
 }
 
 // The Menu key and Shift+F10 open the context menu at the caret, each item with its shortcut shown.

@@ -270,11 +270,15 @@ TEST_F(ScaledWindowTest, TheLogItsFindBarAndTheJsonWindowAreDrawnAtTheScaleOfThe
     QTest::keyClick(log, Qt::Key_F, Qt::ControlModifier);
     auto* field = log->FindBar()->findChild<QLineEdit*>(QStringLiteral("logFindField"));
     ASSERT_NE(field, nullptr);
-    field->setText(QStringLiteral("张伟7"));
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log->SelectedText() == QStringLiteral("张伟7"); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log->FindBar()->Status() == QStringLiteral("1 of 1"); }));
-    EXPECT_TRUE(log->FindBar()->geometry().intersects(log->viewport()->geometry()));
+    // Typed, with no Enter: the first of the three hits is the selection, the other two are marked.
+    for (const QChar c : QStringLiteral("张伟1"))
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->SelectedText() == QStringLiteral("张伟1"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->FindBar()->Status() == QStringLiteral("1 of 3"); }));
+    EXPECT_EQ(log->VisibleHits().size(), 3u);
+    // The bar sits in the log pane, above its text.
+    EXPECT_TRUE(log->rect().contains(log->FindBar()->geometry()));
+    EXPECT_FALSE(log->FindBar()->geometry().intersects(log->viewport()->geometry()));
     EXPECT_TRUE(window.grab().toImage().save(QDir(folder).filePath(QStringLiteral("window-6-log-find.png"))));
 
     JsonWindow* json = log->findChild<JsonWindows*>()->Open(1);
