@@ -35,8 +35,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <vector>
+
+static void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
 
 namespace {
 
@@ -248,6 +254,22 @@ protected:
 
 private:
     Qt::Key key_;
+};
+
+// Counts the update requests the window receives.
+class UpdateRequests : public QObject {
+public:
+    explicit UpdateRequests(QWindow& window) { window.installEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++count;
+        return false;
+    }
 };
 
 // The window's boxes recorded, its file dialog the real one.
@@ -492,6 +514,36 @@ TEST_F(SessionTest, TheFileDialogChoosesATypedPathAndEscCancels)
         ASSERT_TRUE(QTest::qWaitFor([&] { return keys.state() == QProcess::NotRunning; }));
         EXPECT_EQ(arrivals.count, pressed);
     }
+}
+
+// The window closes from its frame: the window manager's Alt+F4 on X11; on Wayland, where weston has no key that
+// closes a window, the close button of the frame Qt draws, at the top right corner of the maximised window.
+TEST_F(SessionTest, TheWindowClosesFromItsFrame)
+{
+    if (OnWayland()) {
+        form->showMaximized();
+        const QRect screen = form->screen()->geometry();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return form->windowState().testFlag(Qt::WindowMaximized) && form->frameGeometry().width() >= screen.width();
+        })) << testing::PrintToString(form->frameGeometry())
+            << " on " << testing::PrintToString(screen);
+        const int titleBar = form->windowHandle()->frameMargins().top();
+        ASSERT_GT(titleBar, 0) << "Qt drew no frame";
+        // Qt delivers an update request only once the compositor has shown the frame drawn before it: after two, the
+        // maximised window is on the screen.
+        UpdateRequests updates(*form->windowHandle());
+        for (int shown = 1; shown <= 2; ++shown) {
+            form->windowHandle()->requestUpdate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return updates.count >= shown; }));
+        }
+        // Qt draws the frame in the screen's pixels, whatever the scale: the button is 13 of them left of the edge.
+        const double scale = form->devicePixelRatio();
+        ASSERT_TRUE(Input({"mousemove", QString::number(qRound(screen.width() * scale) - 13),
+                           QString::number(qRound(titleBar * scale) / 2), "click", "1"}));
+    } else {
+        ASSERT_TRUE(Input({"key", "alt+F4"}));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }));
 }
 
 }  // namespace

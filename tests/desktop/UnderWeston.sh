@@ -51,7 +51,7 @@ unset WAYLAND_DISPLAY WAYLAND_SOCKET
 printf '#!/bin/sh\nexec bash %q --inside %q' "$(realpath "$0")" "$root/status" >"$root/inside"
 printf ' %q' "$@" >>"$root/inside"
 chmod +x "$root/inside"
-printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n[input-method]\npath=\n' >"$root/weston.ini"
+printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n[input-method]\npath=\n' >"$root/weston.ini"
 printf '[autolaunch]\npath=%s\nwatch=true\n' "$root/inside" >>"$root/weston.ini"
 
 # The test's output goes through descriptors 3 and 4; the compositor's and the buses' to a log shown on failure.
