@@ -490,10 +490,16 @@ TEST_F(SessionTest, TheFileDialogChoosesATypedPathAndEscCancels)
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog && waited.elapsed() > 10000) {
-                ADD_FAILURE() << "the file dialog stayed open";
+                ADD_FAILURE() << "the file dialog stayed open, its name box reading \""
+                              << dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text().toStdString()
+                              << "\"";
                 dialog->reject();
             }
-            if (!dialog || QApplication::activeWindow() != dialog || keys.state() != QProcess::NotRunning)
+            // The dialog has the keyboard, or its completion list once it shows.
+            const bool keyboard = QApplication::activeWindow() == dialog ||
+                                  (typed && QApplication::activePopupWidget() &&
+                                   QApplication::activePopupWidget() == QApplication::activeWindow());
+            if (!dialog || !keyboard || keys.state() != QProcess::NotRunning)
                 return;
             if (!typed) {
                 typed = true;
