@@ -130,18 +130,21 @@ public:
     std::vector<QDBusMessage> Call(const std::vector<QDBusMessage>& calls)
     {
         std::vector<QDBusPendingCall> pending;
+        pending.reserve(calls.size());
         for (const QDBusMessage& call : calls)
             pending.push_back(bus_.asyncCall(call, 5000));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return std::all_of(pending.begin(), pending.end(), [](const auto& p) { return p.isFinished(); }); },
             8000));
         std::vector<QDBusMessage> replies;
+        replies.reserve(pending.size());
         for (const QDBusPendingCall& call : pending)
             replies.push_back(call.reply());
         return replies;
     }
 
-    static QDBusMessage Method(const Node& node, const char* interface, const char* method, QVariantList arguments = {})
+    static QDBusMessage Method(const Node& node, const char* interface, const char* method,
+                               const QVariantList& arguments = {})
     {
         QDBusMessage call =
             QDBusMessage::createMethodCall(node.service, node.path, QLatin1String(interface), QLatin1String(method));
