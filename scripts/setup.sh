@@ -24,6 +24,8 @@ packages=(
     curl                                # the tests run the log's copied curl command against the local peer
     zsh mksh                            # ... under these shells too, run and pasted on a pseudo-terminal
     openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view
+    weston wl-clipboard                 # ... and as a Wayland client under weston, its clipboard read back there
+    xdotool xclip at-spi2-core          # keys through the display server, X's clipboard read back, the AT-SPI bus
 )
 for group in "$@"; do
     case "$group" in

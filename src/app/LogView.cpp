@@ -59,7 +59,8 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), layout_(documen
     layoutTimer_.setSingleShot(true);
     layoutTimer_.setInterval(0);
     connect(&layoutTimer_, &QTimer::timeout, this, &LogView::LayOutSomeMore);
-    // What the mouse or the keys selected becomes X11's primary selection once the selection rests.
+    // What the mouse or the keys selected becomes the primary selection once the selection rests, where there is one
+    // (X11, and Wayland compositors that offer it).
     primaryTimer_.setSingleShot(true);
     primaryTimer_.setInterval(0);
     connect(&primaryTimer_, &QTimer::timeout, this, [this] {

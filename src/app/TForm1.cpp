@@ -316,6 +316,11 @@ void TForm1::PlaceOnScreen()
     QRect outer(QPoint(), inner.grownBy(frame));
     outer.moveCenter(room.center());
     outer.moveTopLeft(QPoint(std::max(outer.left(), room.left()), std::max(outer.top(), room.top())));
+    // A Wayland client cannot place its windows; the compositor does, and only the size is the program's there.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        resize(inner);
+        return;
+    }
     // The window's own geometry, not move(): that would add the frame offset Qt has last been told of, which may be
     // none yet at the first expose.
     setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), inner));

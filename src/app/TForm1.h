@@ -64,7 +64,8 @@ public:
     void AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
 protected:
-    // The first show places the window, its frame included, inside the available area of its screen.
+    // The first show places the window, its frame included, inside the available area of its screen; under Wayland,
+    // where the compositor places it, it only bounds its size.
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Closing while an operation runs stops its exchange; the window closes once the operation has ended.

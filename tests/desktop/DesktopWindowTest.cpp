@@ -1,5 +1,6 @@
 // The window on a desktop with a window manager (openbox on an X server of the test's own, see UnderOpenbox.sh),
-// whose frame and title bar the offscreen platform and a bare X server do not have.
+// whose frame and title bar the offscreen platform and a bare X server do not have; and as a Wayland client under
+// weston (UnderWeston.sh), where the compositor places the windows and Qt draws their frames.
 #include "TestDialogs.h"
 #include "app/JsonWindow.h"
 #include "app/LogView.h"
@@ -26,6 +27,10 @@ static void PrintTo(const QRect& rect, std::ostream* out)
 }
 
 namespace {
+
+// Where the window manager puts frames and what the X server says of them; a Wayland client places nothing and
+// cannot learn where its windows are.
+bool PlacedByTheCompositor() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 // The frame the window manager put around the window, in the X server's pixels, as the server has it.
 QRect FrameOnTheServer(const QWidget& window)
@@ -64,6 +69,8 @@ protected:
 // too low.
 TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableAreaAndIsCentredInIt)
 {
+    if (PlacedByTheCompositor())
+        GTEST_SKIP() << "on Wayland the compositor places the windows, and no client can see where";
     const QRect room = window.screen()->availableGeometry();
     const double scale = window.devicePixelRatio();
     const QRect roomOnTheServer(QPoint(qRound(room.x() * scale), qRound(room.y() * scale)),
@@ -89,6 +96,8 @@ TEST_F(DesktopWindowTest, TheFrameLiesInsideTheAvailableAreaAndIsCentredInIt)
 // bar, right of the main window or, where that has no room for it, at an edge of the area.
 TEST_F(DesktopWindowTest, TheJsonWindowOpensBesideTheMainWindowInsideTheAvailableArea)
 {
+    if (PlacedByTheCompositor())
+        GTEST_SKIP() << "on Wayland the compositor places the windows, and no client can see where";
     const double scale = window.devicePixelRatio();
     const QRect room = window.screen()->availableGeometry();
     const QRect roomOnTheServer(QPoint(qRound(room.x() * scale), qRound(room.y() * scale)),
