@@ -24,6 +24,7 @@ packages=(
     curl                                # the tests run the log's copied curl command against the local peer
     zsh mksh                            # ... under these shells too, run and pasted on a pseudo-terminal
     openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view
+    orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins procps  # what Orca says
 )
 for group in "$@"; do
     case "$group" in

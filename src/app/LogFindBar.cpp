@@ -1,6 +1,7 @@
 // The log pane's find bar: its controls, the search it asks the pane for, and the outcome it shows.
 #include "app/LogFindBar.h"
 
+#include "app/Announcement.h"
 #include "app/LogView.h"
 
 #include <QCheckBox>
@@ -94,11 +95,17 @@ void LogFindBar::Find(bool forward)
     view_->Find(field_->text(), forward, matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
-void LogFindBar::Finished(bool found) { status_->setText(found ? tr("Counting…") : tr("Not found")); }
+void LogFindBar::Finished(bool found)
+{
+    status_->setText(found ? tr("Counting…") : tr("Not found"));
+    if (!found)
+        Announce(this, status_->text());
+}
 
 void LogFindBar::Counted(qsizetype ordinal, qsizetype total)
 {
     status_->setText(tr("%1 of %2").arg(QLocale().toString(ordinal), QLocale().toString(total)));
+    Announce(this, status_->text());
 }
 
 void LogFindBar::Close()
