@@ -309,11 +309,15 @@ TEST_F(AccessibilityTest, RepliesAndFindAnswersAreAnnouncedWithoutMovingTheFocus
     bar->Open();
     auto* field = bar->findChild<QLineEdit*>("logFindField");
     ASSERT_NE(field, nullptr);
-    for (const auto& [typed, heard] : {std::pair{"busy", "1 of 1"}, std::pair{"omega", "Not found"}}) {
-        SCOPED_TRACE(typed);
-        field->setText(QString::fromLatin1(typed));
+    const struct {
+        const char* typed;
+        QString heard;
+    } finds[] = {{"busy", QStringLiteral("1 of 1")}, {"omega", QStringLiteral("Not found")}};
+    for (const auto& f : finds) {
+        SCOPED_TRACE(f.typed);
+        field->setText(QString::fromLatin1(f.typed));
         bar->FindNext();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return announced() == QStringList{QLatin1String(heard)}; }))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return announced() == QStringList{f.heard}; }))
             << Utf8(announced().join(u'|'));
         EXPECT_EQ(QApplication::focusWidget(), field);
     }
