@@ -26,6 +26,7 @@ packages=(
     openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view
     weston wl-clipboard                 # ... and as a Wayland client under weston, its clipboard read back there
     xdotool xclip at-spi2-core          # keys through the display server, X's clipboard read back, the AT-SPI bus
+    orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins procps  # what Orca says
 )
 for group in "$@"; do
     case "$group" in

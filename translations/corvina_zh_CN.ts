@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Announcement</name>
+    <message>
+        <source>%1: reply, errcode %2</source>
+        <translation>%1：已收到回复，errcode %2</translation>
+    </message>
+    <message>
+        <source>%1: reply, errcode %2, %3</source>
+        <translation>%1：已收到回复，errcode %2，%3</translation>
+    </message>
+    <message>
+        <source>%1: empty reply</source>
+        <translation>%1：回复为空</translation>
+    </message>
+    <message>
+        <source>%1: reply, %2</source>
+        <translation>%1：已收到回复，%2</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Shows this help and exits.</source>

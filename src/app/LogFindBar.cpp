@@ -1,6 +1,7 @@
 // The log pane's find bar: its controls, the search it asks the pane for, and the outcome it shows.
 #include "app/LogFindBar.h"
 
+#include "app/Announcement.h"
 #include "app/LogView.h"
 
 #include <QCheckBox>
@@ -89,7 +90,6 @@ void LogFindBar::SetStatus(const QString& status)
     if (status == status_->text())
         return;
     status_->setText(status);
-    emit StatusChanged(status);
 }
 
 void LogFindBar::Find(bool forward)
@@ -115,11 +115,17 @@ void LogFindBar::FindAsTyped()
     view_->Find(field_->text(), true, matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive, false);
 }
 
-void LogFindBar::Finished(bool found) { SetStatus(found ? tr("Counting…") : tr("Not found")); }
+void LogFindBar::Finished(bool found)
+{
+    SetStatus(found ? tr("Counting…") : tr("Not found"));
+    if (!found)
+        Announce(this, status_->text());
+}
 
 void LogFindBar::Counted(qsizetype ordinal, qsizetype total)
 {
     SetStatus(tr("%1 of %2").arg(QLocale().toString(ordinal), QLocale().toString(total)));
+    Announce(this, status_->text());
 }
 
 void LogFindBar::Close()

@@ -26,10 +26,6 @@ public:
     void FindPrevious();
     QString Status() const;
 
-signals:
-    // What the bar answers ("Not found", "3 of 12"; empty when it says nothing), each time that changes.
-    void StatusChanged(const QString& status);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

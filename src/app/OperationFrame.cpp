@@ -12,6 +12,7 @@
 #include "api/RequestUrl.h"
 #include "api/TextTrim.h"
 #include "api/Transport.h"
+#include "app/Announcement.h"
 #include "app/ExchangeProgress.h"
 #include "operations/MediaUpload.h"
 #include "ui_TForm1.h"
@@ -185,4 +186,6 @@ bool TForm1::EnsureAccessToken()
 void TForm1::AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request)
 {
     ui_->mmLogs->AppendEntry(header, body, std::move(request));
+    // Whoever cannot see the pane hears that the press brought something back, and what.
+    Announce(this, ReplyAnnouncement(header, body));
 }

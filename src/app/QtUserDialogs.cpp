@@ -1,9 +1,7 @@
 // The real message boxes and file dialog.
 #include "app/QtUserDialogs.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
@@ -22,17 +20,16 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     box.exec();
 }
 
-// The completion list under a file dialog's name field is a popup window of its own, and Qt's dialog closes on Enter
-// in that field or on Cancel without closing the list when it is open (or about to open, for a folder still being
-// read). Left on the screen, the list would stay the application's open popup, which Qt hands every key to (here: the
-// hidden dialog's field) and which takes the first click outside it for itself, so that the log's keys would do
-// nothing. However the dialog ends, its lists end with it.
-void CloseCompletionsWhenDone(QFileDialog& dialog)
+// The window that opened a dialog is active again once the dialog has gone. Under X, when the dialog's completion
+// popup held the keyboard until it closed, the server gives the window its focus back while Qt, which took no note of
+// it, goes on with no active window: keys still reach the window, its shortcuts do not.
+void ReturnFocusTo(QWidget* parent)
 {
-    QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] {
-        for (QCompleter* completer : dialog.findChildren<QCompleter*>())
-            completer->popup()->hide();
-    });
+    if (!parent || !parent->window()->isVisible())
+        return;
+    parent->window()->activateWindow();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QApplication::setActiveWindow(parent->window());
 }
 
 }  // namespace
@@ -50,18 +47,25 @@ QtUserDialogs::QtUserDialogs()
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
-QtUserDialogs::~QtUserDialogs() { delete openDialog_.data(); }
-
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::NoIcon, text); }
 
 void QtUserDialogs::ShowFailure(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::Critical, text); }
 
 QString QtUserDialogs::ChooseFile(QWidget* parent)
 {
-    QFileDialog& dialog = OpenDialog1(parent);
+    // Made for each use and gone when it closes, with its completion popup: a dialog kept hidden would keep its file
+    // name box as the focus of a window no one sees (and a screen reader would find it focused), and a popup left
+    // open would keep the keys from the main window.
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    // Qt's own widget dialog, which offers no rename, delete or new folder either.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog.setFileMode(QFileDialog::ExistingFile);
     if (!lastFile_.isEmpty())
         dialog.selectFile(lastFile_);
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    ReturnFocusTo(parent);
+    if (result != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
@@ -78,25 +82,10 @@ QString QtUserDialogs::ChooseSaveFile(QWidget* parent, const QString& proposedPa
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(proposedPath);
-    CloseCompletionsWhenDone(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    ReturnFocusTo(parent);
+    if (result != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
-}
-
-QFileDialog& QtUserDialogs::OpenDialog1(QWidget* parent)
-{
-    if (!openDialog_) {
-        // Made on first use, not at start-up: the dialog and its file system model take a while to build.
-        openDialog_ = new QFileDialog(parent);
-        openDialog_->setObjectName(QStringLiteral("OpenDialog1"));
-        // Qt's own widget dialog, which offers no rename, delete or new folder either.
-        openDialog_->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
-        openDialog_->setFileMode(QFileDialog::ExistingFile);
-        CloseCompletionsWhenDone(*openDialog_);
-    } else if (openDialog_->parentWidget() != parent) {
-        openDialog_->setParent(parent, openDialog_->windowFlags());
-    }
-    return *openDialog_;
 }

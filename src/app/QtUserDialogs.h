@@ -3,16 +3,12 @@
 
 #include "app/UserDialogs.h"
 
-#include <QPointer>
 #include <QString>
-
-class QFileDialog;
 
 // The running program's boxes and file dialog.
 class QtUserDialogs final : public UserDialogs {
 public:
     QtUserDialogs();
-    ~QtUserDialogs() override;
     QtUserDialogs(const QtUserDialogs&) = delete;
     QtUserDialogs& operator=(const QtUserDialogs&) = delete;
 
@@ -22,9 +18,5 @@ public:
     QString ChooseSaveFile(QWidget* parent, const QString& proposedPath) override;
 
 private:
-    QFileDialog& OpenDialog1(QWidget* parent);
-
-    // Owned by its parent window while it has one, else by us; the guard tells which is still alive.
-    QPointer<QFileDialog> openDialog_;
     QString lastFile_;
 };

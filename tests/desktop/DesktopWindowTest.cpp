@@ -3,14 +3,23 @@
 // weston (UnderWeston.sh), where the compositor places the windows and Qt draws their frames.
 #include "TestDialogs.h"
 #include "app/JsonWindow.h"
+#include "app/QtUserDialogs.h"
 #include "app/LogView.h"
 #include "app/TForm1.h"
+#include "support/PeerEndpoint.h"
 #include "support/RuntimeFolder.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
+#include <QStringList>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -47,6 +56,17 @@ QRect FrameOnTheServer(const QWidget& window)
     if (!frame)
         return {};
     return QRect(frame->x, frame->y, frame->width + 2 * frame->border_width, frame->height + 2 * frame->border_width);
+}
+
+// Whether the X server sends the keys to the window: a window manager may still move the focus once Qt reports a
+// window active.
+bool HasTheServersFocus(const QWidget& window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+    return focus && focus->focus == xcb_window_t(window.winId());
 }
 
 class DesktopWindowTest : public ::testing::Test {
@@ -141,6 +161,71 @@ TEST_F(DesktopWindowTest, AMaximisedWindowGivesTheRoomToTheLog)
     EXPECT_TRUE(QTest::qWaitFor([&] { return log->height() > 210; })) << log->height();
     EXPECT_EQ(pages->height(), pagesHeight);
     EXPECT_EQ(log->height(), splitter->height() - 41 - pagesHeight - splitter->handleWidth());
+}
+
+// An upload whose path was typed into Qt's file dialog, the completion popup open over it, and Return pressed: once
+// the dialog has closed, the focus is back in the main window, the one widget that reports it to a screen reader,
+// and no popup of the dialog stays on the screen.
+TEST(DesktopDialogTest, AfterATypedPathTheFocusIsBackInTheWindowAlone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("icon.png"));
+    for (const QString& name : {path, folder.filePath(QStringLiteral("icon2.png"))}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("png") == 3);
+    }
+    TlsPeer peer;
+    peer.Script({Answer(Ok(R"({"access_token":"T"})")), Answer(Ok(R"({"errcode":0,"media_id":"@typed"})"))});
+    QtUserDialogs dialogs;
+    TForm1 window(PeerEndpoint(peer), dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.findChild<QLineEdit*>(QStringLiteral("edit_AppKey"))->setText(QStringLiteral("key"));
+    window.findChild<QLineEdit*>(QStringLiteral("edit_AppSecret"))->setText(QStringLiteral("secret"));
+
+    // The keys go through the window system, as typed keys do, so that the popup takes them while it is open.
+    bool typed = false;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (typed || !name || !dialog->isActiveWindow() || !name->hasFocus() || !HasTheServersFocus(*dialog))
+            return;
+        typed = true;
+        typist.stop();
+        for (QChar c : path.chopped(1))
+            QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+        const bool popupShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000);
+        EXPECT_TRUE(popupShown) << "no completion popup opened";
+        QTest::keyClick(popupShown ? QApplication::activePopupWidget()->windowHandle() : dialog->windowHandle(),
+                        path.back().toLatin1());
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle()
+                                                          : dialog->windowHandle(),
+                        Qt::Key_Return);
+    });
+    typist.start(20);
+    QTimer::singleShot(30000, [] { ADD_FAILURE() << "the file dialog did not close"; });
+    window.findChild<QPushButton*>(QStringLiteral("Button9"))->click();
+    ASSERT_TRUE(typed);
+    ASSERT_EQ(window.findChild<QLineEdit*>(QStringLiteral("edmedia_id"))->text(), QStringLiteral("@typed"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::activePopupWidget() == nullptr && window.isActiveWindow() && QApplication::focusWidget() &&
+               QApplication::focusWidget()->window() == &window;
+    })) << "active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+        << ", the server's focus there: " << HasTheServersFocus(window) << ", the focus in "
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+    QStringList focused;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (accessible && accessible->state().focused)
+            focused << widget->objectName();
+    }
+    EXPECT_EQ(focused.size(), 1) << focused.join(u' ').toStdString();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_TRUE(widget == &window || !widget->isVisible()) << widget->metaObject()->className() << " stays open";
 }
 
 }  // namespace

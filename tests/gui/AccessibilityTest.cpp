@@ -1,6 +1,7 @@
 // The window as a screen reader or an automation tool finds it: through QAccessible only, from the window down.
 // Qt 6.4 exposes no accessible id, so such tools know a control by its role and name alone.
 #include "WindowFixture.h"
+#include "app/LogFindBar.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -264,6 +265,62 @@ TEST_F(AccessibilityTest, TheSecretIsNotReadOutTheKeyIs)
     EXPECT_TRUE(everythingSaid(keyBox).contains(key));
     EXPECT_FALSE(keyBox->state().passwordEdit);
     EXPECT_TRUE(secretBox->state().passwordEdit);
+}
+
+// What a screen reader is told wherever the focus is: the window's notification, shown with the text as its name, for
+// each reply added to the log and for find's answer. Qt sends no accessibility event without a screen reader;
+// ScreenReaderTest hears what Orca makes of them.
+TEST_F(AccessibilityTest, RepliesAndFindAnswersAreAnnouncedWithoutMovingTheFocus)
+{
+    const auto announced = [&] {
+        std::vector<Reached> now;
+        Walk(QAccessible::queryAccessibleInterface(&window), now);
+        QStringList shown;
+        for (const Reached& r : now) {
+            if (r.accessible->role() == QAccessible::Notification && !r.accessible->state().invisible &&
+                !r.accessible->state().focusable)
+                shown << r.accessible->text(QAccessible::Name);
+        }
+        return shown;
+    };
+    auto* key = window.findChild<QLineEdit*>("edit_AppKey");
+    key->setFocus();
+
+    const QString header = QStringLiteral("获取部门列表：\r\n");
+    const struct {
+        QString reply;
+        QString heard;
+    } replies[] = {
+        {QStringLiteral(R"({"errcode":0,"department":[]})"), QStringLiteral("获取部门列表: reply, errcode 0")},
+        {QStringLiteral(R"({"errcode":40078,"errmsg":"不存在的临时授权码"})"),
+         QStringLiteral("获取部门列表: reply, errcode 40078, 不存在的临时授权码")},
+        {QStringLiteral("<html>\r\n<body>busy</body>"), QStringLiteral("获取部门列表: reply, <html>")},
+        {QString(500, u'x'), QStringLiteral("获取部门列表: reply, ") + QString(120, u'x') + u'…'},
+        {QString(), QStringLiteral("获取部门列表: empty reply")},
+    };
+    for (const auto& r : replies) {
+        SCOPED_TRACE(Utf8(r.reply.left(40)));
+        window.AppendLogEntry(header, r.reply);
+        EXPECT_EQ(announced(), QStringList{r.heard});
+        EXPECT_EQ(QApplication::focusWidget(), key);
+    }
+
+    LogFindBar* bar = window.findChild<LogView*>("mmLogs")->FindBar();
+    bar->Open();
+    auto* field = bar->findChild<QLineEdit*>("logFindField");
+    ASSERT_NE(field, nullptr);
+    const struct {
+        const char* typed;
+        QString heard;
+    } finds[] = {{"busy", QStringLiteral("1 of 1")}, {"omega", QStringLiteral("Not found")}};
+    for (const auto& f : finds) {
+        SCOPED_TRACE(f.typed);
+        field->setText(QString::fromLatin1(f.typed));
+        bar->FindNext();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return announced() == QStringList{f.heard}; }))
+            << Utf8(announced().join(u'|'));
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
 }
 
 }  // namespace
