@@ -168,6 +168,8 @@ TEST_F(DesktopWindowTest, AMaximisedWindowGivesTheRoomToTheLog)
 // and no popup of the dialog stays on the screen.
 TEST(DesktopDialogTest, AfterATypedPathTheFocusIsBackInTheWindowAlone)
 {
+    if (!qApp->nativeInterface<QNativeInterface::QX11Application>())
+        GTEST_SKIP() << "this asks the X server where its focus is; on Wayland the session tests drive the dialog";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("icon.png"));

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QPointer>
 #include <QTemporaryDir>
 
 namespace {
@@ -84,7 +85,7 @@ protected:
 TEST_P(AfterFileDialogTest, NoPopupStaysAndTheEntryKeysWork)
 {
     const Closing closing = GetParam();
-    QFileSystemModel* folders = nullptr;
+    QPointer<QFileSystemModel> folders;  // gone with its dialog
     bool typed = false;
     QTimer answer;
     answer.setInterval(10);
@@ -126,8 +127,8 @@ TEST_P(AfterFileDialogTest, NoPopupStaysAndTheEntryKeysWork)
     auto* view = Control<LogView>("mmLogs");
     const bool accepted = closing == Closing::Enter || closing == Closing::EnterAtOnce;
     ASSERT_EQ(view->Entries().size(), accepted ? 2u : 1u);
-    // Until the folder typed has been read, after which a completion could come back.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return folders && folders->index(path).isValid(); }, 5000));
+    // Until the dialog is gone, or the folder typed has been read, after which a completion could come back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !folders || folders->index(path).isValid(); }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(VisiblePopup(), nullptr);
 
