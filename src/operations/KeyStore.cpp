@@ -1,0 +1,185 @@
+// The saved keys in the desktop's keyring, through QtKeychain's asynchronous jobs.
+#include "operations/KeyStore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The item that lists the saved names with their AppKeys, and the prefix of each pair's own item.
+const QString kListItem = QStringLiteral("saved keys");
+const QString kPairPrefix = QStringLiteral("keys of ");
+
+KeyringFailure FailureOf(const QKeychain::Job& job)
+{
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return {};
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return {KeyringFailure::Kind::Unavailable, job.errorString()};
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        return {KeyringFailure::Kind::Refused, job.errorString()};
+    case QKeychain::EntryNotFound:
+    case QKeychain::CouldNotDeleteEntry:
+    case QKeychain::OtherError:
+        break;
+    }
+    // libsecret reports a bus on which nothing provides the Secret Service, or no bus at all, as a plain error.
+    const QString detail = job.errorString();
+    if (detail.contains(QLatin1String("org.freedesktop.secrets")) || detail.contains(QLatin1String("D-Bus")) ||
+        detail.contains(QLatin1String("DBus")))
+        return {KeyringFailure::Kind::Unavailable, detail};
+    return {KeyringFailure::Kind::Failed, detail};
+}
+
+std::vector<SavedKeys> ParseList(const QString& text)
+{
+    std::vector<SavedKeys> saved;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(text.toUtf8()).array()) {
+        const QJsonObject object = entry.toObject();
+        saved.push_back(
+            {object.value(QLatin1String("name")).toString(), object.value(QLatin1String("appKey")).toString()});
+    }
+    return saved;
+}
+
+QString ListText(const std::vector<SavedKeys>& saved)
+{
+    QJsonArray entries;
+    for (const SavedKeys& entry : saved)
+        entries.append(QJsonObject{{QStringLiteral("name"), entry.name}, {QStringLiteral("appKey"), entry.appKey}});
+    return QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact));
+}
+
+class KeyringStore final : public KeyStore {
+public:
+    explicit KeyringStore(QString service) : service_(std::move(service)) {}
+
+    void List(Listed answer) override
+    {
+        ReadList([answer = std::move(answer)](std::vector<SavedKeys> saved, KeyringFailure failure) {
+            answer(std::move(saved), std::move(failure));
+        });
+    }
+
+    void Load(const QString& name, Loaded answer) override
+    {
+        Read(kPairPrefix + name, [answer = std::move(answer)](const QString& text, KeyringFailure failure) {
+            if (failure)
+                return answer({}, std::move(failure));
+            const QJsonObject pair = QJsonDocument::fromJson(text.toUtf8()).object();
+            AppKeys keys{pair.value(QLatin1String("appKey")).toString(),
+                         pair.value(QLatin1String("appSecret")).toString()};
+            if (keys.appKey.isEmpty() || keys.appSecret.isEmpty())
+                return answer({}, {KeyringFailure::Kind::Failed, {}});
+            answer(std::move(keys), {});
+        });
+    }
+
+    void Save(const QString& name, const AppKeys& keys, Done answer) override
+    {
+        // The pair first: a list never names a pair that is not there.
+        const QString pair = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("appKey"), keys.appKey},
+                                                                         {QStringLiteral("appSecret"), keys.appSecret}})
+                                                   .toJson(QJsonDocument::Compact));
+        Write(kPairPrefix + name, pair,
+              [this, name, appKey = keys.appKey, answer = std::move(answer)](KeyringFailure failure) {
+                  if (failure)
+                      return answer(std::move(failure));
+                  ReadList([this, name, appKey, answer](std::vector<SavedKeys> saved, KeyringFailure listFailure) {
+                      if (listFailure)
+                          return answer(std::move(listFailure));
+                      auto same =
+                          std::find_if(saved.begin(), saved.end(), [&](const SavedKeys& s) { return s.name == name; });
+                      if (same != saved.end())
+                          same->appKey = appKey;
+                      else
+                          saved.push_back({name, appKey});
+                      Write(kListItem, ListText(saved), answer);
+                  });
+              });
+    }
+
+    void Forget(const QString& name, Done answer) override
+    {
+        // The list first: a pair left behind by a failure is unreachable, never a name without its pair.
+        ReadList([this, name, answer = std::move(answer)](std::vector<SavedKeys> saved, KeyringFailure failure) {
+            if (failure)
+                return answer(std::move(failure));
+            std::erase_if(saved, [&](const SavedKeys& s) { return s.name == name; });
+            Write(kListItem, ListText(saved), [this, name, answer](KeyringFailure writeFailure) {
+                if (writeFailure)
+                    return answer(std::move(writeFailure));
+                Delete(kPairPrefix + name, answer);
+            });
+        });
+    }
+
+private:
+    // Answers through `context_`, so nothing is called once the store is gone.
+    template <typename Job, typename Then>
+    void Start(Job* job, Then then)
+    {
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, &context_,
+                         [then = std::move(then)](QKeychain::Job* finished) { then(*finished); });
+        job->start();
+    }
+
+    void Read(const QString& key, std::function<void(const QString&, KeyringFailure)> then)
+    {
+        auto* job = new QKeychain::ReadPasswordJob(service_);
+        job->setKey(key);
+        Start(job, [then = std::move(then)](QKeychain::Job& finished) {
+            then(static_cast<QKeychain::ReadPasswordJob&>(finished).textData(), FailureOf(finished));
+        });
+    }
+
+    void ReadList(std::function<void(std::vector<SavedKeys>, KeyringFailure)> then)
+    {
+        auto* job = new QKeychain::ReadPasswordJob(service_);
+        job->setKey(kListItem);
+        Start(job, [then = std::move(then)](QKeychain::Job& finished) {
+            if (finished.error() == QKeychain::EntryNotFound)
+                return then({}, {});
+            KeyringFailure failure = FailureOf(finished);
+            if (failure)
+                return then({}, std::move(failure));
+            then(ParseList(static_cast<QKeychain::ReadPasswordJob&>(finished).textData()), {});
+        });
+    }
+
+    void Write(const QString& key, const QString& text, Done then)
+    {
+        auto* job = new QKeychain::WritePasswordJob(service_);
+        job->setKey(key);
+        job->setTextData(text);
+        Start(job, [then = std::move(then)](QKeychain::Job& finished) { then(FailureOf(finished)); });
+    }
+
+    void Delete(const QString& key, Done then)
+    {
+        auto* job = new QKeychain::DeletePasswordJob(service_);
+        job->setKey(key);
+        Start(job, [then = std::move(then)](QKeychain::Job& finished) {
+            then(finished.error() == QKeychain::EntryNotFound ? KeyringFailure{} : FailureOf(finished));
+        });
+    }
+
+    QString service_;
+    QObject context_;
+};
+
+}  // namespace
+
+std::unique_ptr<KeyStore> MakeKeyringStore(const QString& service) { return std::make_unique<KeyringStore>(service); }
