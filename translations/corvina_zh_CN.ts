@@ -416,8 +416,8 @@ Waiting for the server… %2</source>
         <translation>密钥环仍处于锁定状态，或拒绝了访问。</translation>
     </message>
     <message>
-        <source>The keyring answered with an error.</source>
-        <translation>密钥环返回了错误。</translation>
+        <source>The keyring answered with an error, or its unlocking was cancelled.</source>
+        <translation>密钥环返回了错误，或其解锁被取消。</translation>
     </message>
 </context>
 <context>

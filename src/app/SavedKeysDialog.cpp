@@ -285,7 +285,7 @@ void SavedKeysDialog::Fail(Step step, const KeyringFailure& failure)
         break;
     case KeyringFailure::Kind::None:
     case KeyringFailure::Kind::Failed:
-        why = tr("The keyring answered with an error.");
+        why = tr("The keyring answered with an error, or its unlocking was cancelled.");
         break;
     }
     QString text = what + u'\n' + why;

@@ -3,10 +3,14 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
@@ -17,28 +21,40 @@ namespace {
 const QString kListItem = QStringLiteral("saved keys");
 const QString kPairPrefix = QStringLiteral("keys of ");
 
+// Whether anything on the session bus answers, or would be started, as a keyring: the Secret Service or KWallet.
+// Asked only after a job failed, to tell "no keyring" from a keyring's own error.
+bool KeyringOnTheBus()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QStringList keyrings{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd5"),
+                               QStringLiteral("org.kde.kwalletd6")};
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    for (const QString& name : keyrings) {
+        if (bus.interface()->isServiceRegistered(name) || (activatable.isValid() && activatable.value().contains(name)))
+            return true;
+    }
+    return false;
+}
+
 KeyringFailure FailureOf(const QKeychain::Job& job)
 {
     switch (job.error()) {
     case QKeychain::NoError:
         return {};
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        return {KeyringFailure::Kind::Unavailable, job.errorString()};
     case QKeychain::AccessDeniedByUser:
     case QKeychain::AccessDenied:
         return {KeyringFailure::Kind::Refused, job.errorString()};
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
     case QKeychain::EntryNotFound:
     case QKeychain::CouldNotDeleteEntry:
     case QKeychain::OtherError:
         break;
     }
-    // libsecret reports a bus on which nothing provides the Secret Service, or no bus at all, as a plain error.
-    const QString detail = job.errorString();
-    if (detail.contains(QLatin1String("org.freedesktop.secrets")) || detail.contains(QLatin1String("D-Bus")) ||
-        detail.contains(QLatin1String("DBus")))
-        return {KeyringFailure::Kind::Unavailable, detail};
-    return {KeyringFailure::Kind::Failed, detail};
+    // libsecret reports a bus on which no keyring answers, or no bus at all, as a plain error of its own.
+    return {KeyringOnTheBus() ? KeyringFailure::Kind::Failed : KeyringFailure::Kind::Unavailable, job.errorString()};
 }
 
 std::vector<SavedKeys> ParseList(const QString& text)

@@ -50,6 +50,8 @@ export DBUS_SESSION_BUS_ADDRESS=$address
 
 status=0
 "$binary" --gtest_filter='KeyringTest.Without*' || status=1
+# And with no session bus at all, as the program runs when none was given to it.
+DBUS_SESSION_BUS_ADDRESS=disabled: "$binary" --gtest_filter='KeyringTest.Without*' || status=1
 
 if ! command -v gnome-keyring-daemon >/dev/null; then
     echo "SKIPPED: gnome-keyring-daemon is not installed (scripts/setup.sh installs gnome-keyring)" >&2
