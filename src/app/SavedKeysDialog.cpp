@@ -72,10 +72,10 @@ SavedKeysDialog::SavedKeysDialog(std::unique_ptr<KeyStore> store, UserDialogs& d
         tr("Opens the organisations' keys saved in the desktop's keyring, to use, remember or forget them "
            "(Ctrl+Shift+K)"));
     QWidget::setTabOrder(&appSecret, openButton_);
-    connect(openButton_, &QPushButton::clicked, this, &SavedKeysDialog::Open);
+    connect(openButton_, &QPushButton::clicked, this, &SavedKeysDialog::OpenList);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), window);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, &SavedKeysDialog::Open);
+    connect(shortcut, &QShortcut::activated, this, &SavedKeysDialog::OpenList);
 
     auto* listLabel = new QLabel(tr("&Saved keys (name and AppKey):"), this);
     list_ = new QListWidget(this);
@@ -132,13 +132,13 @@ SavedKeysDialog::SavedKeysDialog(std::unique_ptr<KeyStore> store, UserDialogs& d
 
 SavedKeysDialog::~SavedKeysDialog() = default;
 
-void SavedKeysDialog::Open()
+void SavedKeysDialog::OpenList()
 {
     if (opening_ || isVisible())
         return;
     opening_ = true;
     openButton_->setEnabled(false);
-    store_->List([this](std::vector<SavedKeys> saved, KeyringFailure failure) {
+    store_->List([this](const std::vector<SavedKeys>& saved, const KeyringFailure& failure) {
         opening_ = false;
         openButton_->setEnabled(true);
         if (failure)
@@ -186,7 +186,7 @@ void SavedKeysDialog::ShowList(const std::vector<SavedKeys>& saved, const QStrin
 
 void SavedKeysDialog::Refresh(const QString& select, const QString& done)
 {
-    store_->List([this, select, done](std::vector<SavedKeys> saved, KeyringFailure failure) {
+    store_->List([this, select, done](const std::vector<SavedKeys>& saved, const KeyringFailure& failure) {
         Busy(false);
         if (failure)
             return Fail(Step::Read, failure);
@@ -207,7 +207,7 @@ void SavedKeysDialog::Use()
     if (busy_ || name.isEmpty())
         return;
     Busy(true);
-    store_->Load(name, [this](AppKeys keys, KeyringFailure failure) {
+    store_->Load(name, [this](const AppKeys& keys, const KeyringFailure& failure) {
         Busy(false);
         if (failure)
             return Fail(Step::Use, failure);
@@ -231,7 +231,7 @@ void SavedKeysDialog::Remember()
         return;
     }
     Busy(true);
-    store_->Save(name, keys, [this, name](KeyringFailure failure) {
+    store_->Save(name, keys, [this, name](const KeyringFailure& failure) {
         if (failure) {
             Busy(false);
             return Fail(Step::Save, failure);
@@ -246,7 +246,7 @@ void SavedKeysDialog::Forget()
     if (busy_ || name.isEmpty())
         return;
     Busy(true);
-    store_->Forget(name, [this, name](KeyringFailure failure) {
+    store_->Forget(name, [this, name](const KeyringFailure& failure) {
         if (failure) {
             Busy(false);
             return Fail(Step::Forget, failure);

@@ -26,7 +26,7 @@ public:
     ~SavedKeysDialog() override;
 
     // Reads the list, then shows the dialog with it; does nothing while a previous opening still waits.
-    void Open();
+    void OpenList();
     // The button at the right of the top panel that opens the dialog; Ctrl+Shift+K anywhere in the window does too.
     QPushButton* OpenButton() const { return openButton_; }
 

@@ -60,7 +60,7 @@ KeyringFailure FailureOf(const QKeychain::Job& job)
 std::vector<SavedKeys> ParseList(const QString& text)
 {
     std::vector<SavedKeys> saved;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(text.toUtf8()).array()) {
+    for (const auto& entry : QJsonDocument::fromJson(text.toUtf8()).array()) {
         const QJsonObject object = entry.toObject();
         saved.push_back(
             {object.value(QLatin1String("name")).toString(), object.value(QLatin1String("appKey")).toString()});
@@ -80,24 +80,19 @@ class KeyringStore final : public KeyStore {
 public:
     explicit KeyringStore(QString service) : service_(std::move(service)) {}
 
-    void List(Listed answer) override
-    {
-        ReadList([answer = std::move(answer)](std::vector<SavedKeys> saved, KeyringFailure failure) {
-            answer(std::move(saved), std::move(failure));
-        });
-    }
+    void List(Listed answer) override { ReadList(std::move(answer)); }
 
     void Load(const QString& name, Loaded answer) override
     {
-        Read(kPairPrefix + name, [answer = std::move(answer)](const QString& text, KeyringFailure failure) {
+        Read(kPairPrefix + name, [answer = std::move(answer)](const QString& text, const KeyringFailure& failure) {
             if (failure)
-                return answer({}, std::move(failure));
+                return answer({}, failure);
             const QJsonObject pair = QJsonDocument::fromJson(text.toUtf8()).object();
             AppKeys keys{pair.value(QLatin1String("appKey")).toString(),
                          pair.value(QLatin1String("appSecret")).toString()};
             if (keys.appKey.isEmpty() || keys.appSecret.isEmpty())
                 return answer({}, {KeyringFailure::Kind::Failed, {}});
-            answer(std::move(keys), {});
+            answer(keys, {});
         });
     }
 
@@ -107,34 +102,35 @@ public:
         const QString pair = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("appKey"), keys.appKey},
                                                                          {QStringLiteral("appSecret"), keys.appSecret}})
                                                    .toJson(QJsonDocument::Compact));
-        Write(kPairPrefix + name, pair,
-              [this, name, appKey = keys.appKey, answer = std::move(answer)](KeyringFailure failure) {
-                  if (failure)
-                      return answer(std::move(failure));
-                  ReadList([this, name, appKey, answer](std::vector<SavedKeys> saved, KeyringFailure listFailure) {
-                      if (listFailure)
-                          return answer(std::move(listFailure));
-                      auto same =
-                          std::find_if(saved.begin(), saved.end(), [&](const SavedKeys& s) { return s.name == name; });
-                      if (same != saved.end())
-                          same->appKey = appKey;
-                      else
-                          saved.push_back({name, appKey});
-                      Write(kListItem, ListText(saved), answer);
-                  });
-              });
+        Write(
+            kPairPrefix + name, pair,
+            [this, name, appKey = keys.appKey, answer = std::move(answer)](const KeyringFailure& failure) {
+                if (failure)
+                    return answer(failure);
+                ReadList([this, name, appKey, answer](std::vector<SavedKeys> saved, const KeyringFailure& listFailure) {
+                    if (listFailure)
+                        return answer(listFailure);
+                    auto same =
+                        std::find_if(saved.begin(), saved.end(), [&](const SavedKeys& s) { return s.name == name; });
+                    if (same != saved.end())
+                        same->appKey = appKey;
+                    else
+                        saved.push_back({name, appKey});
+                    Write(kListItem, ListText(saved), answer);
+                });
+            });
     }
 
     void Forget(const QString& name, Done answer) override
     {
         // The list first: a pair left behind by a failure is unreachable, never a name without its pair.
-        ReadList([this, name, answer = std::move(answer)](std::vector<SavedKeys> saved, KeyringFailure failure) {
+        ReadList([this, name, answer = std::move(answer)](std::vector<SavedKeys> saved, const KeyringFailure& failure) {
             if (failure)
-                return answer(std::move(failure));
+                return answer(failure);
             std::erase_if(saved, [&](const SavedKeys& s) { return s.name == name; });
-            Write(kListItem, ListText(saved), [this, name, answer](KeyringFailure writeFailure) {
+            Write(kListItem, ListText(saved), [this, name, answer](const KeyringFailure& writeFailure) {
                 if (writeFailure)
-                    return answer(std::move(writeFailure));
+                    return answer(writeFailure);
                 Delete(kPairPrefix + name, answer);
             });
         });
@@ -152,7 +148,7 @@ private:
         job->start();
     }
 
-    void Read(const QString& key, std::function<void(const QString&, KeyringFailure)> then)
+    void Read(const QString& key, std::function<void(const QString&, const KeyringFailure&)> then)
     {
         auto* job = new QKeychain::ReadPasswordJob(service_);
         job->setKey(key);
@@ -161,16 +157,16 @@ private:
         });
     }
 
-    void ReadList(std::function<void(std::vector<SavedKeys>, KeyringFailure)> then)
+    void ReadList(std::function<void(std::vector<SavedKeys>, const KeyringFailure&)> then)
     {
         auto* job = new QKeychain::ReadPasswordJob(service_);
         job->setKey(kListItem);
         Start(job, [then = std::move(then)](QKeychain::Job& finished) {
             if (finished.error() == QKeychain::EntryNotFound)
                 return then({}, {});
-            KeyringFailure failure = FailureOf(finished);
+            const KeyringFailure failure = FailureOf(finished);
             if (failure)
-                return then({}, std::move(failure));
+                return then({}, failure);
             then(ParseList(static_cast<QKeychain::ReadPasswordJob&>(finished).textData()), {});
         });
     }

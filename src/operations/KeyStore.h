@@ -38,9 +38,9 @@ struct SavedKeys {
 class KeyStore {
 public:
     virtual ~KeyStore() = default;
-    using Listed = std::function<void(std::vector<SavedKeys>, KeyringFailure)>;
-    using Loaded = std::function<void(AppKeys, KeyringFailure)>;
-    using Done = std::function<void(KeyringFailure)>;
+    using Listed = std::function<void(const std::vector<SavedKeys>&, const KeyringFailure&)>;
+    using Loaded = std::function<void(const AppKeys&, const KeyringFailure&)>;
+    using Done = std::function<void(const KeyringFailure&)>;
 
     // The saved pairs in the order they were first saved; none when nothing was ever saved.
     virtual void List(Listed answer) = 0;
