@@ -123,15 +123,16 @@ public:
 
     void Forget(const QString& name, Done answer) override
     {
-        // The list first: a pair left behind by a failure is unreachable, never a name without its pair.
-        ReadList([this, name, answer = std::move(answer)](std::vector<SavedKeys> saved, const KeyringFailure& failure) {
+        // The secret first: should the list then fail to be written, the name stays listed without its pair, and
+        // forgetting it again finishes the job.
+        Delete(kPairPrefix + name, [this, name, answer = std::move(answer)](const KeyringFailure& failure) {
             if (failure)
                 return answer(failure);
-            std::erase_if(saved, [&](const SavedKeys& s) { return s.name == name; });
-            Write(kListItem, ListText(saved), [this, name, answer](const KeyringFailure& writeFailure) {
-                if (writeFailure)
-                    return answer(writeFailure);
-                Delete(kPairPrefix + name, answer);
+            ReadList([this, name, answer](std::vector<SavedKeys> saved, const KeyringFailure& listFailure) {
+                if (listFailure)
+                    return answer(listFailure);
+                std::erase_if(saved, [&](const SavedKeys& s) { return s.name == name; });
+                Write(kListItem, ListText(saved), answer);
             });
         });
     }
