@@ -21,6 +21,8 @@ packages=(
     dpkg-dev file desktop-file-utils appstream   # the Debian package: dpkg-shlibdeps (which needs file), desktop-file checks
     lintian                                      # ... and Debian's own checks of it
     xvfb dbus-x11                       # a run under X without a session bus, where libdbus would start one
+    qtkeychain-qt6-dev                  # the saved keys, kept by the desktop's keyring through QtKeychain
+    gnome-keyring dbus libglib2.0-bin libsecret-tools   # ... tested against a Secret Service of the test's own
     curl                                # the tests run the log's copied curl command against the local peer
     zsh mksh                            # ... under these shells too, run and pasted on a pseudo-terminal
     openbox libxcb1-dev                 # the window on a desktop whose window manager frames it, and X's own view

@@ -341,6 +341,105 @@ Waiting for the server… %2</source>
     </message>
 </context>
 <context>
+    <name>SavedKeysDialog</name>
+    <message>
+        <source>Saved keys</source>
+        <translation>已保存的密钥</translation>
+    </message>
+    <message>
+        <source>Opens the organisations&apos; keys saved in the desktop&apos;s keyring, to use, remember or forget them (Ctrl+Shift+K)</source>
+        <translation>打开保存在桌面密钥环中的各组织密钥，以便使用、记住或忘记它们（Ctrl+Shift+K）</translation>
+    </message>
+    <message>
+        <source>&amp;Saved keys (name and AppKey):</source>
+        <translation>已保存的密钥（名称和 AppKey）(&amp;S)：</translation>
+    </message>
+    <message>
+        <source>The name and AppKey of each saved pair; the AppSecret is not shown</source>
+        <translation>每对已保存密钥的名称和 AppKey；不显示 AppSecret</translation>
+    </message>
+    <message>
+        <source>&amp;Use these keys</source>
+        <translation>使用这组密钥(&amp;U)</translation>
+    </message>
+    <message>
+        <source>Puts the chosen AppKey and AppSecret into the boxes of the window</source>
+        <translation>将所选的 AppKey 和 AppSecret 填入窗口的输入框</translation>
+    </message>
+    <message>
+        <source>&amp;Forget</source>
+        <translation>忘记(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Removes the chosen pair from the keyring</source>
+        <translation>从密钥环中删除所选的这组密钥</translation>
+    </message>
+    <message>
+        <source>&amp;Name for the keys in the boxes:</source>
+        <translation>输入框中密钥的名称(&amp;N)：</translation>
+    </message>
+    <message>
+        <source>Name for the keys in the boxes</source>
+        <translation>输入框中密钥的名称</translation>
+    </message>
+    <message>
+        <source>&amp;Remember these keys</source>
+        <translation>记住这组密钥(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Saves the AppKey and AppSecret of the window&apos;s boxes in the desktop&apos;s keyring under this name</source>
+        <translation>将窗口输入框中的 AppKey 和 AppSecret 以此名称保存到桌面密钥环中</translation>
+    </message>
+    <message>
+        <source>Waiting for the keyring…</source>
+        <translation>正在等待密钥环……</translation>
+    </message>
+    <message>
+        <source>%1 (AppKey %2)</source>
+        <translation>%1（AppKey %2）</translation>
+    </message>
+    <message>
+        <source>Type the AppKey and the AppSecret into the window&apos;s boxes first; nothing was saved.</source>
+        <translation>请先在窗口的输入框中填写 AppKey 和 AppSecret；未保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Saved as “%1”.</source>
+        <translation>已保存为“%1”。</translation>
+    </message>
+    <message>
+        <source>“%1” forgotten.</source>
+        <translation>已忘记“%1”。</translation>
+    </message>
+    <message>
+        <source>The saved keys could not be read.</source>
+        <translation>无法读取已保存的密钥。</translation>
+    </message>
+    <message>
+        <source>The keys were not saved.</source>
+        <translation>密钥未保存。</translation>
+    </message>
+    <message>
+        <source>The saved keys were not forgotten.</source>
+        <translation>已保存的密钥未被忘记。</translation>
+    </message>
+    <message>
+        <source>The saved keys could not be read; the boxes are unchanged.</source>
+        <translation>无法读取已保存的密钥；输入框未改变。</translation>
+    </message>
+    <message>
+        <source>No keyring answers on this desktop: a Secret Service such as GNOME Keyring or KeePassXC, or KWallet. Corvina keeps keys nowhere else; type them into the boxes.</source>
+        <translation>此桌面上没有可应答的密钥环：例如 GNOME Keyring 或 KeePassXC 等 Secret Service，或 KWallet。Corvina 不会把密钥保存在其他任何地方；请在输入框中输入密钥。</translation>
+    </message>
+    <message>
+        <source>The keyring stayed locked, or it refused access.</source>
+        <translation>密钥环仍处于锁定状态，或拒绝了访问。</translation>
+    </message>
+    <message>
+        <source>The keyring answered with an error, or its unlocking was cancelled.</source>
+        <translation>密钥环返回了错误，或其解锁被取消。</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>Name of the new chat; the server needs it</source>

@@ -3,6 +3,7 @@
 
 #include "app/ExchangeProgress.h"
 #include "app/JsonWindow.h"
+#include "app/SavedKeysDialog.h"
 #include "ui_TForm1.h"
 
 #include <QAccessible>
@@ -231,6 +232,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
                                            8));
     new JsonWindows(ui_->mmLogs);  // an entry's reply as a tree, from the log's menu and Ctrl+J
     FitLabelsToCaptions(*this);
+    savedKeys_ = new SavedKeysDialog(MakeKeyringStore(), dialogs_, *ui_->edit_AppKey, *ui_->edit_AppSecret, this);
     // What a screen reader says of a field or button, the mouse shows too; the log's own would only cover its text.
     for (QWidget* control : findChildren<QWidget*>()) {
         if (control != ui_->mmLogs && control->toolTip().isEmpty())

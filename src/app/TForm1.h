@@ -22,6 +22,7 @@ class LogSaver;
 class QCloseEvent;
 class QPushButton;
 class QShowEvent;
+class SavedKeysDialog;
 namespace Ui {
 class TForm1;
 }
@@ -139,6 +140,7 @@ private:
     bool closeRequested_ = false;
     bool placed_ = false;
     LogSaver* logSaver_ = nullptr;
+    SavedKeysDialog* savedKeys_ = nullptr;  // the keys kept by the desktop's keyring, and the button beside the boxes
     QString saveFolder_;  // where the log was last saved in this run; nothing of it is kept after the run
 };
 

@@ -59,6 +59,7 @@ const std::vector<Control>& Controls()
         {"edit_AppKey", Kind::Edit, "Panel1", {}, 0},
         {"Label6", Kind::Label, "Panel1", {"AppSecret"}, -1},
         {"edit_AppSecret", Kind::Edit, "Panel1", {}, 1},
+        {"SavedKeysButton", Kind::Button, "Panel1", {QString()}, 2},  // a key drawn, no caption
 
         {"Button4", Kind::Button, "TabSheet1", {"获取部门列表"}, 0},
         {"Button5", Kind::Button, "TabSheet1", {"获取部门用户"}, 1},

@@ -45,12 +45,13 @@ grep -v '^running with root privileges is not recommended!$' "$work/lintian.log"
 [ "$lintian_status" -eq 0 ] || fail "lintian found errors, warnings, informational or pedantic tags"
 grep -E '^[A-Z]: ' "$work/lintian.log" >/dev/null && fail "lintian found tags"
 
-# The control fields. The library dependencies are the ones dpkg-shlibdeps found, each with its lowest version.
+# The control fields. The library dependencies are the ones dpkg-shlibdeps found, each with its lowest version, and
+# libsecret, which QtKeychain loads only when it runs.
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = corvina ] || fail "Package is '$(field Package)'"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libcurl4 libc6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libqt6keychain1 libsecret-1-0 libcurl4 libc6; do
     grep -Eq "(^|, )$library \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks '$library (>= ...)': $depends"
 done
 for recommended in ca-certificates fonts-noto-cjk qt6-translations-l10n qt6-wayland; do
