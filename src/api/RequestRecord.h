@@ -42,6 +42,10 @@ struct RequestRecord {
     QString Description() const;
 };
 
+// The local time to the second with its offset from UTC, as ISO 8601 writes it: 2026-12-31T10:05:09+08:00, an
+// offset of 0 as +00:00.
+QString LocalTimeWithOffset(const QDateTime& time);
+
 // The URL of baseUrl + pathTemplate with `values` and the token taken out: the value that fills the "%s" after
 // "access_token=" is left empty and its place kept in tokenAt.
 void SetUrlWithoutToken(RequestRecord& record, const QString& baseUrl, std::string_view pathTemplate,

@@ -4,7 +4,7 @@
 #include "WindowFixture.h"
 #include "api/CurlCommand.h"
 #include "app/LogEntryActions.h"
-#include "app/RequestWindow.h"
+#include "app/ExchangeWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,7 +54,7 @@ protected:
         view->SetSelection(at, at);
     }
 
-    QList<RequestWindow*> Windows() const { return form->findChildren<RequestWindow*>(); }
+    QList<ExchangeWindow*> Windows() const { return form->findChildren<ExchangeWindow*>(); }
 
     QTemporaryDir files;
     LogView* view = nullptr;
@@ -97,7 +97,7 @@ TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
     QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(Windows().size(), 1);
     EXPECT_EQ(Windows()[0]->windowTitle(), QStringLiteral("上传媒体文件 — Request"));
-    const QString upload = Windows()[0]->TextView()->toPlainText();
+    const QString upload = Windows()[0]->RequestText()->toPlainText();
     EXPECT_TRUE(upload.startsWith(QStringLiteral("POST /media/upload?access_token=***&type=image HTTP/1.1\n"
                                                  "Host: localhost:%1\n")
                                       .arg(peer.Port())))
@@ -127,11 +127,11 @@ TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
     EXPECT_EQ(Windows().size(), 1);
 
     CaretInto(0);
-    RequestWindow* message = view->findChild<LogEntryActions*>()->ShowRequest(0);
+    ExchangeWindow* message = view->findChild<LogEntryActions*>()->ShowExchange(0);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->windowTitle(), QStringLiteral("发送群消息(文本) — Request"));
     EXPECT_EQ(Windows().size(), 2);
-    const QString json = message->TextView()->toPlainText();
+    const QString json = message->RequestText()->toPlainText();
     const std::string body = R"({"chatid":"chat91","msgtype":"text","text":{"content":"\u4F60\u597D 'x'"}})";
     EXPECT_TRUE(json.startsWith(QStringLiteral("POST /chat/send?access_token=*** HTTP/1.1\n"
                                                "Host: localhost:%1\n"
@@ -145,8 +145,8 @@ TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
     EXPECT_EQ(peer.Requests()[1].body, body);
 
     // Esc closes the window it is pressed in.
-    const QPointer<RequestWindow> closing = message;
-    QTest::keyClick(message->TextView(), Qt::Key_Escape);
+    const QPointer<ExchangeWindow> closing = message;
+    QTest::keyClick(message->RequestText(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
     EXPECT_EQ(Windows().size(), 1);
 }
