@@ -1,7 +1,8 @@
-// The log's request actions joined to the pane, and saving the log: the save dialog, then the file written off the
-// window's thread, a failure in the failure box.
+// The actions on exchanges joined to the log and the list of exchanges, and saving the log: the save dialog, then the
+// file written off the window's thread, a failure in the failure box.
 #include "app/TForm1.h"
 
+#include "app/ExchangePane.h"
 #include "app/LogEntryActions.h"
 #include "app/LogSaver.h"
 #include "app/LogView.h"
@@ -14,7 +15,11 @@
 void TForm1::ConnectLogActions()
 {
     logSaver_ = new LogSaver(this);
-    connect(new LogEntryActions(ui_->mmLogs), &LogEntryActions::SaveLogRequested, this, &TForm1::SaveLog);
+    auto* actions = new LogEntryActions(ui_->mmLogs);
+    actions->Follow(&exchanges_);
+    connect(actions, &LogEntryActions::SaveLogRequested, this, &TForm1::SaveLog);
+    exchangePane_ = new ExchangePane(*ui_->mmLogs, *actions, exchanges_, *this);
+    connect(exchangePane_, &ExchangePane::ExportRequested, this, &TForm1::ExportExchanges);
     connect(logSaver_, &LogSaver::Finished, this, &TForm1::LogSaved);
 }
 
@@ -46,4 +51,16 @@ void TForm1::LogSaved(const QString& path, const QString& failure)
                          tr("The log could not be saved to %1:\n%2").arg(QDir::toNativeSeparators(path), failure));
     // The dialog again on the same path, to save elsewhere or under another name, until the user saves or cancels.
     ChooseAndSaveLog(path);
+}
+
+void TForm1::ExportExchanges(const std::vector<std::shared_ptr<const ExchangeRecord>>& records)
+{
+    if (records.empty())
+        return;
+    const QDir folder = saveFolder_.isEmpty() ? QDir::home() : QDir(saveFolder_);
+    const QString path = dialogs_.ChooseSaveFile(
+        this,
+        folder.filePath(QDateTime::currentDateTime().toString(QStringLiteral("'corvina-'yyyyMMdd-HHmmss'.har'"))));
+    if (path.isEmpty())
+        return;
 }

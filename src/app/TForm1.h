@@ -3,6 +3,7 @@
 
 #include "api/AccessToken.h"
 #include "api/Endpoint.h"
+#include "api/ExchangeRecord.h"
 #include "api/RequestRecord.h"
 #include "app/UserDialogs.h"
 #include "operations/GroupChats.h"
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+class ExchangePane;
 class ExchangeProgress;
 class LogSaver;
 class QCloseEvent;
@@ -62,6 +64,9 @@ public:
     bool EnsureAccessToken();
     // `request`, what was sent for it, is kept beside the entry.
     void AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
+
+    // Every exchange of this run, oldest first.
+    const ExchangeHistory& Exchanges() const { return exchanges_; }
 
 protected:
     // The first show places the window, its frame included, inside the available area of its screen.
@@ -120,6 +125,8 @@ private:
     void SaveLog();
     void ChooseAndSaveLog(const QString& proposed);
     void LogSaved(const QString& path, const QString& failure);
+    // "Export as HAR…" and Ctrl+Shift+S in the list: the save dialog, then the records written.
+    void ExportExchanges(const std::vector<std::shared_ptr<const ExchangeRecord>>& records);
 
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
@@ -138,6 +145,8 @@ private:
     bool closeRequested_ = false;
     bool placed_ = false;
     LogSaver* logSaver_ = nullptr;
+    ExchangeHistory exchanges_;
+    ExchangePane* exchangePane_ = nullptr;
     QString saveFolder_;  // where the log was last saved in this run; nothing of it is kept after the run
 };
 
