@@ -246,44 +246,75 @@ QVariant ExchangeListModel::headerData(int section, Qt::Orientation orientation,
     }
 }
 
-bool ExchangeListModel::Less(int a, int b) const
+bool ExchangeListModel::IsTextColumn(int column)
 {
-    const ExchangeRecord& x = *history_.Records()[size_t(a)];
-    const ExchangeRecord& y = *history_.Records()[size_t(b)];
-    const auto byNumber = [&](double u, double v) { return u != v ? u < v : a < b; };
-    const auto byText = [&](const QString& u, const QString& v) {
-        const int c = u.compare(v, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    };
+    return column == ButtonColumn || column == MethodColumn || column == PathColumn || column == OutcomeColumn;
+}
+
+QString ExchangeListModel::TextKey(const ExchangeRecord& r) const
+{
+    switch (sortColumn_) {
+    case ButtonColumn:
+        return r.caption.toCaseFolded();
+    case MethodColumn:
+        return ExchangeText::Method(r);
+    case PathColumn:
+        return ExchangeText::Path(r).toCaseFolded();
+    case OutcomeColumn:
+        return ExchangeText::Outcome(r).toCaseFolded();
+    default:
+        return {};
+    }
+}
+
+double ExchangeListModel::NumberKey(const ExchangeRecord& r) const
+{
     switch (sortColumn_) {
     case TimeColumn:
-        return byNumber(double(x.sentAt.toMSecsSinceEpoch()), double(y.sentAt.toMSecsSinceEpoch()));
-    case ButtonColumn:
-        return byText(x.caption, y.caption);
-    case MethodColumn:
-        return byText(ExchangeText::Method(x), ExchangeText::Method(y));
-    case PathColumn:
-        return byText(ExchangeText::Path(x), ExchangeText::Path(y));
+        return double(r.sentAt.toMSecsSinceEpoch());
     case StatusColumn:
-        return byNumber(ExchangeText::Status(x), ExchangeText::Status(y));
+        return ExchangeText::Status(r);
     case ErrcodeColumn:
-        return byNumber(x.errcode ? double(*x.errcode) : -1e18, y.errcode ? double(*y.errcode) : -1e18);
+        return r.errcode ? double(*r.errcode) : -1e18;
     case DurationColumn:
-        return byNumber(ExchangeText::DurationMs(x), ExchangeText::DurationMs(y));
+        return ExchangeText::DurationMs(r);
     case SizeColumn:
-        return byNumber(double(x.bytesReceived), double(y.bytesReceived));
-    case OutcomeColumn:
-        return byText(ExchangeText::Outcome(x), ExchangeText::Outcome(y));
+        return double(r.bytesReceived);
     default:
-        return a < b;
+        return 0;
     }
+}
+
+// Each record's key for the sort column is worked out once per sort, and once for a record that arrives later.
+void ExchangeListModel::AddKey(int index)
+{
+    const ExchangeRecord& record = *history_.Records()[size_t(index)];
+    if (IsTextColumn(sortColumn_))
+        textKeys_.push_back(TextKey(record));
+    else if (sortColumn_ >= 0)
+        numberKeys_.push_back(NumberKey(record));
+}
+
+bool ExchangeListModel::Less(int a, int b) const
+{
+    if (IsTextColumn(sortColumn_)) {
+        const int c = textKeys_[size_t(a)].compare(textKeys_[size_t(b)]);
+        return c != 0 ? c < 0 : a < b;
+    }
+    if (sortColumn_ >= 0 && numberKeys_[size_t(a)] != numberKeys_[size_t(b)])
+        return numberKeys_[size_t(a)] < numberKeys_[size_t(b)];
+    return a < b;
 }
 
 void ExchangeListModel::sort(int column, Qt::SortOrder order)
 {
     emit layoutAboutToBeChanged();
-    sortColumn_ = column;
+    sortColumn_ = column < 0 || column >= ColumnCount ? -1 : column;
     sortOrder_ = order;
+    textKeys_.clear();
+    numberKeys_.clear();
+    for (size_t i = 0; i < history_.Records().size(); ++i)
+        AddKey(int(i));
     const auto before = [this](int a, int b) { return sortOrder_ == Qt::AscendingOrder ? Less(a, b) : Less(b, a); };
     if (filtered_ == order_.size()) {
         // The rows keep their records; only their order changes, and the selection follows them.
@@ -357,6 +388,7 @@ void ExchangeListModel::FilterSome()
 
 void ExchangeListModel::RecordAdded(int index)
 {
+    AddKey(index);
     const auto before = [this](int a, int b) { return sortOrder_ == Qt::AscendingOrder ? Less(a, b) : Less(b, a); };
     const auto at = std::upper_bound(order_.begin(), order_.end(), index, before);
     const bool reached = size_t(at - order_.begin()) < filtered_ || filtered_ == order_.size();

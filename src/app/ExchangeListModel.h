@@ -76,13 +76,19 @@ signals:
 private:
     void RecordAdded(int index);
     bool Matches(const ExchangeRecord& record) const;
+    static bool IsTextColumn(int column);
+    QString TextKey(const ExchangeRecord& record) const;
+    double NumberKey(const ExchangeRecord& record) const;
+    void AddKey(int index);
     bool Less(int a, int b) const;
     void FilterSome();
 
     const ExchangeHistory& history_;
-    std::vector<int> order_;    // every record, in the order shown
-    std::vector<int> visible_;  // those the filter keeps, in that order
-    size_t filtered_ = 0;       // how far the filter has gone through order_
+    std::vector<int> order_;          // every record, in the order shown
+    std::vector<int> visible_;        // those the filter keeps, in that order
+    size_t filtered_ = 0;             // how far the filter has gone through order_
+    std::vector<QString> textKeys_;   // per record, of the sort column when it holds text
+    std::vector<double> numberKeys_;  // per record, of the sort column when it holds a number
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;
