@@ -117,7 +117,7 @@ TEST(ExchangeListModelTest, SortingAndFilteringKeepEveryRecordInItsPlace)
     const char* paths[] = {"/chat/get", "/chat/send", "/department/list", "/CHAT/other"};
     for (int i = 0; i < 4; ++i) {
         auto record = Record("b", "GET", paths[i], 200);
-        record->timings.total = durations[i] * 1000;
+        record->timings.total = std::int64_t{durations[i]} * 1000;
         history.Add(record);
     }
     ExchangeListModel model(history);

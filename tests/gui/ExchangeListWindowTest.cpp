@@ -115,8 +115,7 @@ TEST_F(ExchangeListWindowTest, EveryExchangeHasARowAndTheLogFollowsTheChosenOne)
             << cell(ExchangeListModel::PathColumn).toStdString();
         EXPECT_EQ(cell(ExchangeListModel::StatusColumn), QLatin1String(rows[row].status));
         EXPECT_EQ(cell(ExchangeListModel::ErrcodeColumn), QLatin1String(rows[row].errcode));
-        EXPECT_EQ(!model->index(row, 0).data(Qt::AccessibleDescriptionRole).toString().isEmpty(),
-                  rows[row].marked);
+        EXPECT_EQ(!model->index(row, 0).data(Qt::AccessibleDescriptionRole).toString().isEmpty(), rows[row].marked);
     }
     const QString cells = AllCells();
     for (const char* secret : {"T0KEN123", "s3cr3tAppSecret"})
