@@ -2,6 +2,7 @@
 #include "app/ExchangeList.h"
 
 #include "app/ExchangeListModel.h"
+#include "app/ExchangePane.h"
 #include "app/LogEntryActions.h"
 
 #include <QAction>
@@ -15,12 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-const QKeySequence kExport(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
-
-}  // namespace
 
 ExchangeList::ExchangeList(const ExchangeHistory& history, LogEntryActions& actions, QWidget* parent)
     : QWidget(parent),
@@ -92,7 +87,6 @@ ExchangeList::ExchangeList(const ExchangeHistory& history, LogEntryActions& acti
     add(LogEntryActions::kShowExchange, [this] { actions_.ShowExchange(CurrentRecord()); });
     add(LogEntryActions::kSendAgain, [this] { actions_.SendAgain(CurrentRecord()); });
     add(LogEntryActions::kCopyAsCurl, [this] { actions_.CopyAsCurl(CurrentRecord()); });
-    add(kExport, [this] { emit ExportRequested(history_.Records()); });
     add(QKeySequence(Qt::SHIFT | Qt::Key_F10), [this] {
         const QModelIndex current = table_->currentIndex();
         const QRect cell = table_->visualRect(current);
@@ -131,7 +125,7 @@ void ExchangeList::ShowContextMenu(QPoint globalPosition, int row)
     actions_.AddRecordActions(&menu, model_->RecordAt(row));
     menu.addSeparator();
     QAction* all = menu.addAction(tr("Export as HAR…"), this, [this] { emit ExportRequested(history_.Records()); });
-    all->setShortcut(kExport);
+    all->setShortcut(ExchangePane::kExport);
     all->setEnabled(!history_.Records().empty());
     const auto selected = SelectedRecords();
     menu.addAction(tr("Export selected rows as HAR…"), this, [this, selected] { emit ExportRequested(selected); })

@@ -11,6 +11,7 @@
 #include <QTableView>
 
 const QKeySequence ExchangePane::kToggle(Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+const QKeySequence ExchangePane::kExport(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
 
 ExchangePane::ExchangePane(LogView& log, LogEntryActions& actions, const ExchangeHistory& history, QWidget& window)
     : QObject(&window),
@@ -27,6 +28,12 @@ ExchangePane::ExchangePane(LogView& log, LogEntryActions& actions, const Exchang
     window.addAction(toggle_);
     connect(toggle_, &QAction::toggled, this, &ExchangePane::SetShown);
     actions.SetListAction(toggle_);
+    auto* exportAll = new QAction(&window);
+    exportAll->setObjectName(QStringLiteral("exportExchangesAction"));
+    exportAll->setShortcut(kExport);
+    exportAll->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(exportAll);
+    connect(exportAll, &QAction::triggered, this, [this] { emit ExportRequested(history_.Records()); });
 }
 
 void ExchangePane::SetShown(bool shown)

@@ -3,6 +3,7 @@
 
 #include "api/ExchangeRecord.h"
 
+#include <QKeySequence>
 #include <QObject>
 
 #include <memory>
@@ -14,14 +15,17 @@ class LogView;
 class QAction;
 class QSplitter;
 
-// "Show list of exchanges" (Ctrl+Shift+L anywhere in the window, and the log's context menu) shows or hides the list
-// beside the log. Until it is first shown nothing of it exists: the window starts and idles as without it. Then the
-// log and the list share a splitter of their own in the log's place.
+// "List of exchanges" (Ctrl+Shift+L anywhere in the window, and the log's context menu) shows or hides the list
+// beside the log; Ctrl+Shift+S anywhere in the window exports every exchange. Until it is first shown nothing of it
+// exists: the window starts and idles as without it. Then the log and the list share a splitter of their own in the
+// log's place.
 class ExchangePane : public QObject {
     Q_OBJECT
 
 public:
     static const QKeySequence kToggle;
+    // Every exchange of the run as a HAR file, from anywhere in the window.
+    static const QKeySequence kExport;
 
     ExchangePane(LogView& log, LogEntryActions& actions, const ExchangeHistory& history, QWidget& window);
 
