@@ -6,6 +6,7 @@
 #include "app/LogEntryActions.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,11 +36,15 @@ ExchangeList::ExchangeList(const ExchangeHistory& history, LogEntryActions& acti
     filter_->setObjectName(QStringLiteral("exchangeFilter"));
     filter_->setPlaceholderText(tr("Filter exchanges"));
     filter_->setAccessibleName(tr("Filter exchanges"));
+    filter_->setAccessibleDescription(
+        tr("Keeps the rows whose button, method, path, status, errcode or outcome hold the text, case aside"));
+    filter_->setToolTip(filter_->accessibleDescription());
     filter_->setClearButtonEnabled(true);
     connect(filter_, &QLineEdit::textChanged, model_, &ExchangeListModel::SetFilter);
 
     table_->setObjectName(QStringLiteral("exchangeTable"));
     table_->setAccessibleName(tr("Exchanges"));
+    table_->setAccessibleDescription(tr("Every exchange of this run, newest last; Enter shows the whole exchange"));
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -54,10 +59,23 @@ ExchangeList::ExchangeList(const ExchangeHistory& history, LogEntryActions& acti
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    const int digit = fontMetrics().horizontalAdvance(u'0');
-    const int widths[ExchangeListModel::ColumnCount] = {25, 14, 6, 30, 6, 8, 9, 9, 14};
-    for (int c = 0; c < ExchangeListModel::ColumnCount; ++c)
-        table_->setColumnWidth(c, widths[c] * digit);
+    // Each column as wide as a typical cell of it, or its header when that is wider.
+    const QString samples[ExchangeListModel::ColumnCount] = {QStringLiteral("2026-12-31T10:05:09+08:00"),
+                                                             QStringLiteral("发送群消息(文本)"),
+                                                             QStringLiteral("POST"),
+                                                             QStringLiteral("/department/list?access_token=***"),
+                                                             QStringLiteral("404"),
+                                                             QStringLiteral("400140"),
+                                                             QStringLiteral("1,234 ms"),
+                                                             QStringLiteral("12.3 kB"),
+                                                             ExchangeListModel::tr("Cancelled after sending")};
+    const QFontMetrics metrics = table_->fontMetrics();
+    for (int c = 0; c < ExchangeListModel::ColumnCount; ++c) {
+        const QString header = model_->headerData(c, Qt::Horizontal).toString();
+        table_->setColumnWidth(
+            c, std::max(metrics.horizontalAdvance(samples[c]), metrics.horizontalAdvance(header) + metrics.height()) +
+                   3 * metrics.averageCharWidth());
+    }
     setFocusProxy(table_);
 
     // The newest row stays in view while the table is at its end.

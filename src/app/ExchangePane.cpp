@@ -2,6 +2,7 @@
 #include "app/ExchangePane.h"
 
 #include "app/ExchangeList.h"
+#include "app/ExchangeListModel.h"
 #include "app/LogEntryActions.h"
 #include "app/LogView.h"
 
@@ -43,7 +44,14 @@ void ExchangePane::SetShown(bool shown)
         Make();
     if (!list_)
         return;
+    const bool first = shown && !list_->property("shownOnce").toBool();
     list_->setVisible(shown);
+    if (first) {
+        // The newest exchange, last, in view.
+        list_->setProperty("shownOnce", true);
+        if (const int rows = list_->Model()->rowCount(); rows > 0)
+            list_->Table()->scrollTo(list_->Model()->index(rows - 1, 0));
+    }
     if (shown)
         list_->Table()->setFocus(Qt::ShortcutFocusReason);
     else if (list_->isAncestorOf(log_.window()->focusWidget()) || !log_.window()->focusWidget())

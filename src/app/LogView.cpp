@@ -382,8 +382,10 @@ void LogView::SetEntryNote(int entry, const QString& note, const QString& warnin
         return;
     if (notes_.size() <= size_t(entry))
         notes_.resize(size_t(entry) + 1);
+    if (!ownDescription_)
+        ownDescription_ = accessibleDescription();
     notes_[size_t(entry)] = {note, warning};
-    describedEntry_ = -2;  // described again at the next caret move
+    describedEntry_ = -2;  // described again now
     DescribeCaretEntry();
     viewport()->update();
 }
@@ -398,18 +400,19 @@ QString LogView::EntryWarning(int entry) const
     return entry >= 0 && size_t(entry) < notes_.size() ? notes_[size_t(entry)].warning : QString();
 }
 
-// What a screen reader hears of the pane beside its text: the note and warning of the entry the caret is in.
+// What a screen reader hears of the pane beside its text: the warning and note of the entry the caret is in, then
+// the pane's own description.
 void LogView::DescribeCaretEntry()
 {
     const int entry = EntryAt(cursor_);
     if (entry == describedEntry_)
         return;
+    if (describedEntry_ == -1 && !ownDescription_)
+        ownDescription_ = accessibleDescription();
     describedEntry_ = entry;
-    const QString warning = EntryWarning(entry);
-    const QString note = EntryNote(entry);
-    setAccessibleDescription(warning.isEmpty() ? note
-                             : note.isEmpty()  ? warning
-                                               : warning + QStringLiteral(". ") + note);
+    QStringList parts{EntryWarning(entry), EntryNote(entry), ownDescription_.value_or(QString())};
+    parts.removeAll(QString());
+    setAccessibleDescription(parts.join(QStringLiteral(". ")));
 }
 
 void LogView::resizeEvent(QResizeEvent* event)

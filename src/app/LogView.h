@@ -142,6 +142,7 @@ private:
     };
     std::vector<Note> notes_;                       // per entry, as far as any was set
     int describedEntry_ = -1;                       // the entry the accessible description speaks of
+    std::optional<QString> ownDescription_;         // the pane's accessible description before any entry's
     mutable std::vector<signed char> entryIsJson_;  // per entry: -1 not yet known, else 0 or 1
     LogLine top_;                                   // the first visual line on screen
     std::optional<LogLine> placedAt_;               // the header line an append scrolled to the top, if it did

@@ -176,6 +176,7 @@ TEST(ExchangeListModelTest, TheFilterGoesThroughManyRecordsASliceAtATime)
 TEST(LogNotesTest, TheNoteIsDrawnBesideTheHeaderAndNeverInTheText)
 {
     LogView view;
+    view.setAccessibleDescription(QStringLiteral("The replies"));
     view.resize(600, 200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -218,7 +219,9 @@ TEST(LogNotesTest, TheNoteIsDrawnBesideTheHeaderAndNeverInTheText)
     const struct {
         int entry;
         QString description;
-    } carets[] = {{1, "The reply says errcode 40014. 10:05:09 · 200 · errcode 40014"}, {0, "10:05:09 · 200"}};
+    } carets[] = {{1, "The reply says errcode 40014. 10:05:09 · 200 · errcode 40014. The replies"},
+                  {0, "10:05:09 · 200. The replies"},
+                  {-1, "The replies"}};
     for (const auto& c : carets) {
         const qsizetype at = view.Entries()[size_t(c.entry)].start + 1;
         view.SetSelection(at, at);
