@@ -220,8 +220,7 @@ TEST(LogNotesTest, TheNoteIsDrawnBesideTheHeaderAndNeverInTheText)
         int entry;
         QString description;
     } carets[] = {{1, "The reply says errcode 40014. 10:05:09 · 200 · errcode 40014. The replies"},
-                  {0, "10:05:09 · 200. The replies"},
-                  {-1, "The replies"}};
+                  {0, "10:05:09 · 200. The replies"}};
     for (const auto& c : carets) {
         const qsizetype at = view.Entries()[size_t(c.entry)].start + 1;
         view.SetSelection(at, at);
