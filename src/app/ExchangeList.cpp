@@ -89,7 +89,7 @@ ExchangeList::ExchangeList(const ExchangeHistory& history, LogEntryActions& acti
     });
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& row) {
         const auto record = model_->RecordAt(row.row());
-        if (record && record->logEntry >= 0)
+        if (!quiet_ && record && record->logEntry >= 0)
             emit EntryChosen(record->logEntry);
     });
     connect(table_, &QAbstractItemView::activated, this,
@@ -108,7 +108,8 @@ ExchangeList::ExchangeList(const ExchangeHistory& history, LogEntryActions& acti
     add(QKeySequence(Qt::SHIFT | Qt::Key_F10), [this] {
         const QModelIndex current = table_->currentIndex();
         const QRect cell = table_->visualRect(current);
-        ShowContextMenu(table_->viewport()->mapToGlobal(current.isValid() ? cell.bottomLeft() : QPoint()),
+        const bool seen = current.isValid() && table_->viewport()->rect().intersects(cell);
+        ShowContextMenu(table_->viewport()->mapToGlobal(seen ? cell.bottomLeft() : table_->viewport()->rect().center()),
                         current.row());
     });
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -119,6 +120,19 @@ ExchangeList::ExchangeList(const ExchangeHistory& history, LogEntryActions& acti
             row = table_->currentIndex();
         ShowContextMenu(table_->viewport()->mapToGlobal(at), row.row());
     });
+}
+
+void ExchangeList::SelectNewest()
+{
+    const int rows = model_->rowCount();
+    if (rows == 0)
+        return;
+    // The log stays where it is: only a row the user chooses moves it.
+    quiet_ = true;
+    table_->selectionModel()->setCurrentIndex(model_->index(rows - 1, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    quiet_ = false;
+    table_->scrollTo(model_->index(rows - 1, 0));
 }
 
 std::shared_ptr<const ExchangeRecord> ExchangeList::CurrentRecord() const

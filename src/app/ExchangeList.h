@@ -25,6 +25,8 @@ public:
     ExchangeListModel* Model() const { return model_; }
     QTableView* Table() const { return table_; }
     QLineEdit* FilterBox() const { return filter_; }
+    // The last row current, selected and in view, the log left as it is.
+    void SelectNewest();
     // The records of the selected rows, oldest first.
     std::vector<std::shared_ptr<const ExchangeRecord>> SelectedRecords() const;
 
@@ -43,4 +45,5 @@ private:
     ExchangeListModel* model_;
     QLineEdit* filter_;
     QTableView* table_;
+    bool quiet_ = false;
 };

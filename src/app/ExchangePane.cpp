@@ -2,7 +2,6 @@
 #include "app/ExchangePane.h"
 
 #include "app/ExchangeList.h"
-#include "app/ExchangeListModel.h"
 #include "app/LogEntryActions.h"
 #include "app/LogView.h"
 
@@ -47,10 +46,8 @@ void ExchangePane::SetShown(bool shown)
     const bool first = shown && !list_->property("shownOnce").toBool();
     list_->setVisible(shown);
     if (first) {
-        // The newest exchange, last, in view.
         list_->setProperty("shownOnce", true);
-        if (const int rows = list_->Model()->rowCount(); rows > 0)
-            list_->Table()->scrollTo(list_->Model()->index(rows - 1, 0));
+        list_->SelectNewest();
     }
     if (shown)
         list_->Table()->setFocus(Qt::ShortcutFocusReason);

@@ -83,7 +83,7 @@ TimingBar::TimingBar(const TimingPhases& phases, QWidget* parent) : QWidget(pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize TimingBar::sizeHint() const { return {400, fontMetrics().height() + 8}; }
+QSize TimingBar::sizeHint() const { return {400, fontMetrics().height() + 10}; }
 
 void TimingBar::paintEvent(QPaintEvent*)
 {
@@ -99,7 +99,14 @@ void TimingBar::paintEvent(QPaintEvent*)
         const qreal width = area.width() * qreal(phases_.*phase.length) / qreal(total);
         if (width <= 0)
             continue;
-        painter.fillRect(QRectF(x, area.top(), std::max<qreal>(1, width), area.height()), phase.colour);
+        const QRectF segment(x, area.top(), std::max<qreal>(1, width), area.height());
+        painter.fillRect(segment, phase.colour);
+        // Its name on it where it fits, in black or white, whichever reads better on its colour.
+        const QString name = tr(phase.name);
+        if (fontMetrics().horizontalAdvance(name) + 4 <= segment.width()) {
+            painter.setPen(phase.colour.lightnessF() > 0.55 ? Qt::black : Qt::white);
+            painter.drawText(segment, Qt::AlignCenter, name);
+        }
         x += width;
     }
 }
