@@ -115,6 +115,14 @@ Started without arguments, it opens its window.</source>
         <source>Export selected rows as HAR…</source>
         <translation>将选中的行导出为 HAR…</translation>
     </message>
+    <message>
+        <source>Keeps the rows whose button, method, path, status, errcode or outcome hold the text, case aside</source>
+        <translation>只保留按钮、方法、路径、状态、errcode 或结果中含有该文字的行，不区分大小写</translation>
+    </message>
+    <message>
+        <source>Every exchange of this run, newest last; Enter shows the whole exchange</source>
+        <translation>本次运行的每个请求，最新的在最后；按回车显示请求详情</translation>
+    </message>
 </context>
 <context>
     <name>ExchangeListModel</name>
