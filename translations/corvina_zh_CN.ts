@@ -780,6 +780,10 @@ Waiting for the server… %2</source>
         <source>(calls the open API by hand, saves only when asked)</source>
         <translation>（手动调用开放接口，仅在要求时保存）</translation>
     </message>
+    <message>
+        <source>Access token</source>
+        <translation>获取Access Token</translation>
+    </message>
 </context>
 <context>
     <name>TextFile</name>

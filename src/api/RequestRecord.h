@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+// Where an upload puts the media id of its reply: the box the image message sends, or the icon of a chat update.
+enum class MediaIdTarget { None, ImageMessage, ChatIcon };
+
 struct RequestRecord {
     QString caption;         // the name of the operation that sent it
     QString method;          // "GET" or "POST"
@@ -29,6 +32,11 @@ struct RequestRecord {
     std::string partMediaType;
     std::string partHeader;  // exactly as sent, from Content-Disposition to the empty line
     std::int64_t fileSize = -1;
+
+    // What the runner does with the reply: read it as JSON (one that is not fails the exchange), and where an upload
+    // puts its media id.
+    bool parsesReply = false;
+    MediaIdTarget mediaIdTarget = MediaIdTarget::None;
 
     QDateTime sentAt;
     std::chrono::milliseconds took{-1};
