@@ -6,6 +6,7 @@
 #include "app/LogView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTableView>
@@ -44,6 +45,8 @@ void ExchangePane::SetShown(bool shown)
     if (!list_)
         return;
     const bool first = shown && !list_->property("shownOnce").toBool();
+    // Hidden, it gives the focus back to the log, before Qt would pass it on to the next control.
+    const bool hadFocus = !shown && list_->isAncestorOf(QApplication::focusWidget());
     list_->setVisible(shown);
     if (first) {
         list_->setProperty("shownOnce", true);
@@ -51,7 +54,7 @@ void ExchangePane::SetShown(bool shown)
     }
     if (shown)
         list_->Table()->setFocus(Qt::ShortcutFocusReason);
-    else if (list_->isAncestorOf(log_.window()->focusWidget()) || !log_.window()->focusWidget())
+    else if (hadFocus)
         log_.setFocus(Qt::ShortcutFocusReason);
 }
 

@@ -18,6 +18,10 @@ void TForm1::ConnectLogActions()
     auto* actions = new LogEntryActions(ui_->mmLogs);
     actions->Follow(&exchanges_);
     connect(actions, &LogEntryActions::SaveLogRequested, this, &TForm1::SaveLog);
+    // After the menu that asked for it has closed: the exchange runs an event loop of its own.
+    connect(
+        actions, &LogEntryActions::SendAgainRequested, this,
+        [this](const std::shared_ptr<const ExchangeRecord>& record) { SendAgain(*record); }, Qt::QueuedConnection);
     exchangePane_ = new ExchangePane(*ui_->mmLogs, *actions, exchanges_, *this);
     connect(exchangePane_, &ExchangePane::ExportRequested, this, &TForm1::ExportExchanges);
     connect(logSaver_, &LogSaver::Finished, this, &TForm1::LogSaved);

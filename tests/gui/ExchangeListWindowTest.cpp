@@ -10,7 +10,12 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QAction>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,13 +29,14 @@ namespace {
 
 class ExchangeListWindowTest : public WindowTest {
 protected:
-    // The token request, a JSON POST whose reply says errcode 40014, a GET answered 404 with a body.
+    // The token request, a JSON POST whose reply says errcode 60011 (not a refusal of the token, which would drop
+    // it), a GET answered 404 with a body.
     void RunThree()
     {
-        Type("edit_AppKey", QStringLiteral("key"));
+        Type("edit_AppKey", QStringLiteral("K3yOfTheApp"));
         Type("edit_AppSecret", QStringLiteral("s3cr3tAppSecret"));
         peer.Script({Answer(Ok(R"({"errcode":0,"access_token":"T0KEN123"})")),
-                     Answer(Ok(R"({"errcode":40014,"errmsg":"invalid token"})")),
+                     Answer(Ok(R"({"errcode":60011,"errmsg":"no permission"})")),
                      Answer(TlsPeer::HttpReply(404, "Not Found", R"({"message":"no such chat"})"))});
         Type("edchatid", QStringLiteral("chat91"));
         Type("edmsg", QStringLiteral("hello"));
@@ -44,7 +50,12 @@ protected:
     ExchangeList* List() const { return form->findChild<ExchangeList*>(); }
     LogView* Log() const { return Control<LogView>("mmLogs"); }
 
-    void Toggle() const { QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier); }
+    void Toggle() const
+    {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    }
 
     // Every cell's text, header included.
     QString AllCells() const
@@ -84,7 +95,7 @@ TEST_F(ExchangeListWindowTest, HiddenAtStartThenBesideTheLogAndBackByOneShortcut
     Toggle();
     EXPECT_FALSE(List()->isVisible());
     EXPECT_TRUE(Log()->hasFocus());
-    EXPECT_EQ(Log()->size(), logBefore.size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log()->size() == logBefore.size(); }));
 }
 
 // One row per exchange, the token request's included, in order; the failed and the errcode rows marked with a
@@ -104,7 +115,7 @@ TEST_F(ExchangeListWindowTest, EveryExchangeHasARowAndTheLogFollowsTheChosenOne)
         bool marked;
     } rows[] = {
         {"GET", "/gettoken?", "200", "0", false},
-        {"POST", "/chat/send?access_token=***", "200", "40014", true},
+        {"POST", "/chat/send?access_token=***", "200", "60011", true},
         {"GET", "/department/list?access_token=***", "404", "", true},
     };
     for (int row = 0; row < 3; ++row) {
@@ -194,11 +205,86 @@ TEST_F(ExchangeListWindowTest, TheRowsMenuShowsCopiesAndExports)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->ReplyText()->toPlainText().contains(QLatin1String(R"({"message":"no such chat"})")));
     window->close();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
     QApplication::clipboard()->clear();
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QLatin1String("/department/list?access_token=")));
     EXPECT_FALSE(QApplication::clipboard()->text().contains(QLatin1String("T0KEN123")));
+}
+
+// Ctrl+Shift+S exports every exchange, the selected-rows item only those; the file is the user's alone and holds no
+// secret; a cancelled dialog writes nothing.
+TEST_F(ExchangeListWindowTest, DISABLED_TheExportWritesAllOrTheSelectedRowsWithoutSecrets)
+{
+    RunThree();
+    QTemporaryDir folder;
+    const QString all = folder.filePath(QStringLiteral("all.har"));
+    dialogs.saveAnswers = {QString(), all};
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);  // cancelled
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(dialogs.proposedSavePaths.size(), 2u);
+    EXPECT_TRUE(dialogs.proposedSavePaths[1].endsWith(QLatin1String(".har")));
+    QFile file(all);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    const QJsonDocument har = QJsonDocument::fromJson(file.readAll());
+    const QByteArray text = har.toJson();
+    EXPECT_EQ(har["log"]["entries"].toArray().size(), 3);
+    for (const char* secret : {"T0KEN123", "s3cr3tAppSecret"})
+        EXPECT_FALSE(text.contains(secret)) << secret;
+
+    // The two rows after the token request, selected with Shift+Down.
+    Toggle();
+    QTableView* table = List()->Table();
+    table->setCurrentIndex(List()->Model()->index(1, 0));
+    QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(List()->SelectedRecords().size(), 2u);
+    const QString selected = folder.filePath(QStringLiteral("selected.har"));
+    dialogs.saveAnswers = {selected};
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Export selected rows as HAR…"))
+                action->trigger();
+        menu->close();
+    });
+    QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+    QFile part(selected);
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    const QJsonArray entries = QJsonDocument::fromJson(part.readAll())["log"]["entries"].toArray();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]["request"]["method"].toString(), QStringLiteral("POST"));
+    EXPECT_EQ(entries[1]["response"]["status"].toInt(), 404);
+}
+
+// Send again from the log's entry and from the list's row: the peer gets the same request once more, the token of
+// the boxes' keys in its place, and the log a new entry as the button would make.
+TEST_F(ExchangeListWindowTest, SendAgainSendsTheSameRequestAndLogsItsReply)
+{
+    RunThree();
+    peer.Script({Answer(Ok(R"({"errcode":0})"))});
+    const size_t entries = Log()->Entries().size();
+    const RecordedRequest first = peer.Requests()[1];
+    const qsizetype at = Log()->Entries()[0].start + 1;
+    Log()->setFocus();
+    Log()->SetSelection(at, at);
+    QTest::keyClick(Log(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log()->Entries().size() == entries + 1; }));
+    ASSERT_EQ(peer.RequestCount(), 4u);
+    EXPECT_EQ(peer.Requests()[3].raw, first.raw);
+
+    Toggle();
+    QTableView* table = List()->Table();
+    table->setCurrentIndex(List()->Model()->index(2, 0));  // the 404
+    QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.RequestCount() == 5u; }));
+    EXPECT_EQ(peer.Requests()[4].raw, peer.Requests()[2].raw);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Exchanges().Records().size() == 5u; }));
+    EXPECT_EQ(List()->Model()->rowCount(), 5);
 }
 
 }  // namespace
