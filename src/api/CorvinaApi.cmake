@@ -16,6 +16,8 @@ set(CORVINA_API_SOURCES
     ExchangeError.h
     ExchangeRecord.cpp
     ExchangeRecord.h
+    HarExport.cpp
+    HarExport.h
     JsonCheck.cpp
     JsonCheck.h
     JsonText.cpp

@@ -14,6 +14,7 @@
 #include "api/Transport.h"
 #include "api/WireCapture.h"
 #include "app/ExchangeProgress.h"
+#include "app/LogView.h"
 #include "operations/MediaUpload.h"
 #include "ui_TForm1.h"
 
@@ -211,6 +212,19 @@ QString TForm1::Exchange(const Endpoint& endpoint, const RequestRecord& sent, co
         throw;
     }
     return reply;
+}
+
+QString TForm1::WriteHar(const QString& path, ExchangeRecords records) const
+{
+    const LogView* log = ui_->mmLogs;
+    const HarSources sources{.loggedReply =
+                                 [log](int entry) {
+                                     if (entry < 0 || size_t(entry) >= log->Entries().size())
+                                         return QString();
+                                     return log->Document().EntryBody(entry).toString();
+                                 },
+                             .secrets = {AccessToken, TypedKeys().appSecret}};
+    return WriteHarFile(path, records, sources);
 }
 
 QString TForm1::ApiUrl(std::string_view pathTemplate, const QStringList& values) const

@@ -4,6 +4,7 @@
 #include "api/AccessToken.h"
 #include "api/Endpoint.h"
 #include "api/ExchangeRecord.h"
+#include "api/HarExport.h"
 #include "api/RequestRecord.h"
 #include "app/UserDialogs.h"
 #include "operations/GroupChats.h"
@@ -75,6 +76,10 @@ public:
     // as its button would: the same guard, token step, progress, Cancel and boxes as a press of the button. Does
     // nothing while an operation runs, nor for a token request.
     void SendAgain(const ExchangeRecord& record);
+    // The HTTP Archive (HAR 1.2) of `records` (all of Exchanges().Records(), or some of them) written to `path` by
+    // WriteHarFile, the replies that the log holds taken from it with the token and keys masked. Returns the reason
+    // when it fails, else an empty text.
+    QString WriteHar(const QString& path, ExchangeRecords records) const;
 
 protected:
     // The first show places the window, its frame included, inside the available area of its screen.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <mutex>
@@ -159,6 +160,34 @@ TEST_F(ExchangeHistoryTest, RecordsEveryExchangeWithItsOutcomeAndNoSecret)
         for (const std::string& secret : SecretForms({TokenAndReply::Token(1), TokenAndReply::Token(2)}))
             EXPECT_EQ(all.find(secret), std::string::npos) << secret;
     }
+}
+
+// The archive of the window's records takes a logged reply from the log, the token it echoes masked, and the reply
+// of a failure from its record.
+TEST_F(ExchangeHistoryTest, TheArchiveTakesTheLoggedRepliesFromTheLog)
+{
+    TokenAndReply answers(Ok(R"({"errcode":0,"echo":")" + TokenAndReply::Token(1) + R"("})"));
+    peer.Handle(answers.Handler());
+    Press("Button4");
+    answers.Reply(TlsPeer::HttpReply(404, "Not Found", "nothing here"));
+    Press("Button4");
+    ASSERT_EQ(Records().size(), 3u);
+    const QString path = dir.filePath(QStringLiteral("run.har"));
+    ASSERT_EQ(form->WriteHar(path, Records()), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    for (const std::string& secret : SecretForms({TokenAndReply::Token(1)}))
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    const auto har = nlohmann::json::parse(text);
+    const auto& entries = har["log"]["entries"];
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0]["response"]["content"]["text"], R"({"errcode":0,"access_token":"***","expires_in":7200})");
+    EXPECT_EQ(entries[1]["response"]["content"]["text"], R"({"errcode":0,"echo":"***"})");
+    EXPECT_EQ(entries[1]["_caption"], "获取部门列表");
+    EXPECT_EQ(entries[2]["response"]["content"]["text"], "nothing here");
+    EXPECT_EQ(entries[2]["comment"], "Failed: HTTP/1.1 404 Not Found.");
+    EXPECT_EQ(form->WriteHar(path, std::span(Records()).subspan(2)), QString());
 }
 
 struct Resent {
