@@ -784,6 +784,12 @@ Waiting for the server… %2</source>
         <source>Access token</source>
         <translation>获取Access Token</translation>
     </message>
+    <message>
+        <source>The exchanges could not be exported to %1:
+%2</source>
+        <translation>无法将请求记录导出到 %1：
+%2</translation>
+    </message>
 </context>
 <context>
     <name>TextFile</name>

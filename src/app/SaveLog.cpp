@@ -2,6 +2,7 @@
 // file written off the window's thread, a failure in the failure box.
 #include "app/TForm1.h"
 
+#include "api/HarExport.h"
 #include "app/ExchangePane.h"
 #include "app/LogEntryActions.h"
 #include "app/LogSaver.h"
@@ -62,9 +63,27 @@ void TForm1::ExportExchanges(const std::vector<std::shared_ptr<const ExchangeRec
     if (records.empty())
         return;
     const QDir folder = saveFolder_.isEmpty() ? QDir::home() : QDir(saveFolder_);
-    const QString path = dialogs_.ChooseSaveFile(
-        this,
-        folder.filePath(QDateTime::currentDateTime().toString(QStringLiteral("'corvina-'yyyyMMdd-HHmmss'.har'"))));
-    if (path.isEmpty())
-        return;
+    QString path =
+        folder.filePath(QDateTime::currentDateTime().toString(QStringLiteral("'corvina-'yyyyMMdd-HHmmss'.har'")));
+    // The replies the log holds, and the secrets to mask in them: the token and the AppSecret.
+    HarSources sources;
+    sources.loggedReply = [this](int entry) {
+        return entry >= 0 && entry < int(ui_->mmLogs->Entries().size())
+                   ? ui_->mmLogs->Document().EntryBody(entry).toString()
+                   : QString();
+    };
+    for (const QString& secret : {AccessToken, TypedKeys().appSecret})
+        if (!secret.isEmpty())
+            sources.secrets << secret;
+    // As for the log: the dialog again on the same path after a failure, until the file is written or the dialog
+    // cancelled.
+    while (!(path = dialogs_.ChooseSaveFile(this, path)).isEmpty()) {
+        const QString failure = WriteHarFile(path, records, sources);
+        if (failure.isEmpty()) {
+            saveFolder_ = QFileInfo(path).absolutePath();
+            return;
+        }
+        dialogs_.ShowFailure(
+            this, tr("The exchanges could not be exported to %1:\n%2").arg(QDir::toNativeSeparators(path), failure));
+    }
 }

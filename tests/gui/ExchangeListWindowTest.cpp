@@ -216,7 +216,7 @@ TEST_F(ExchangeListWindowTest, TheRowsMenuShowsCopiesAndExports)
 
 // Ctrl+Shift+S exports every exchange, the selected-rows item only those; the file is the user's alone and holds no
 // secret; a cancelled dialog writes nothing.
-TEST_F(ExchangeListWindowTest, DISABLED_TheExportWritesAllOrTheSelectedRowsWithoutSecrets)
+TEST_F(ExchangeListWindowTest, TheExportWritesAllOrTheSelectedRowsWithoutSecrets)
 {
     RunThree();
     QTemporaryDir folder;
