@@ -131,7 +131,8 @@ int TransferIndex()
 
 // The alerts the server sends. libcurl takes a connection closed without TLS close_notify for a clean end, and
 // sends a close_notify of its own when it closes, so only one read counts. A handshake_failure before any suite was
-// agreed answers the client hello: the server has none of the suites offered.
+// agreed answers the client hello: the server has none of the suites offered. And, for the record, the version and
+// suite of each handshake that completed.
 void OnTlsInfo(const SSL* ssl, int where, int value)
 {
     const bool alert = (where & SSL_CB_READ_ALERT) == SSL_CB_READ_ALERT;
@@ -289,27 +290,19 @@ int GuardedProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
 // header blocks are taken from the header callback, which is given the empty line after an interim block too.)
 void WriteDown(Transfer& transfer, curl_infotype type, std::string_view bytes)
 {
-    switch (type) {
-    case CURLINFO_HEADER_OUT:
-    case CURLINFO_DATA_OUT: {
-        if (transfer.requestHeadEnd == 4)
-            return;
-        static constexpr std::string_view kEnd = "\r\n\r\n";
-        size_t taken = 0;
-        while (taken < bytes.size() && transfer.requestHeadEnd < 4) {
-            const char c = bytes[taken++];
-            transfer.requestHeadEnd = c == kEnd[size_t(transfer.requestHeadEnd)] ? transfer.requestHeadEnd + 1
-                                      : c == '\r'                                ? 1
-                                                                                 : 0;
-        }
-        transfer.requestHead->Feed(bytes.substr(0, taken), transfer.hop->requestHead);
-        if (transfer.requestHeadEnd == 4)
-            transfer.requestHead->End(transfer.hop->requestHead);
+    if ((type != CURLINFO_HEADER_OUT && type != CURLINFO_DATA_OUT) || transfer.requestHeadEnd == 4)
         return;
+    static constexpr std::string_view kEnd = "\r\n\r\n";
+    size_t taken = 0;
+    while (taken < bytes.size() && transfer.requestHeadEnd < 4) {
+        const char c = bytes[taken++];
+        transfer.requestHeadEnd = c == kEnd[size_t(transfer.requestHeadEnd)] ? transfer.requestHeadEnd + 1
+                                  : c == '\r'                                ? 1
+                                                                             : 0;
     }
-    default:
-        return;
-    }
+    transfer.requestHead->Feed(bytes.substr(0, taken), transfer.hop->requestHead);
+    if (transfer.requestHeadEnd == 4)
+        transfer.requestHead->End(transfer.hop->requestHead);
 }
 
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noexcept

@@ -183,3 +183,29 @@ TEST(ExchangeRecord, HoldsALongHeaderBlockWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// The list shows a reply's errcode only when the reply is a JSON object with a whole-number one at its top level.
+TEST(ExchangeRecord, ReadsTheErrcodeOfTheReplysTopLevelOnly)
+{
+    const struct {
+        const char* reply;
+        std::optional<long long> errcode;
+    } cases[] = {
+        {R"({"errcode":40014,"errmsg":"invalid"})", 40014},
+        {R"({"errmsg":"ok","list":[{"errcode":1}],"errcode":0})", 0},
+        {R"( {"a":{"errcode":5}} )", std::nullopt},
+        {R"({"errcode":"40014"})", std::nullopt},
+        {R"({"errcode":1.5})", std::nullopt},
+        {R"({"errcode":-1})", -1},
+        {R"([{"errcode":7}])", std::nullopt},
+        {R"("errcode")", std::nullopt},
+        {"<html>errcode</html>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplyErrcode(c.reply), c.errcode) << c.reply;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // token request included, with no secret in it; a recorded request sent again goes out as it went and is logged as
 // its button logs it.
 #include "WindowFixture.h"
+#include "api/CurlCommand.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -156,7 +157,13 @@ TEST_F(ExchangeHistoryTest, RecordsEveryExchangeWithItsOutcomeAndNoSecret)
     for (const auto& record : Records()) {
         SCOPED_TRACE(record->serial);
         EXPECT_EQ(record->serial, size_t(&record - Records().data()) + 1);
-        const std::string all = EveryText(*record);
+        // Every record can be copied as a curl command, a failed one too.
+        ASSERT_TRUE(record->request);
+        const std::string command = CurlCommand(*record->request);
+        EXPECT_NE(command.find(record->request->url.mid(record->request->baseUrl.size(), 8).toStdString()),
+                  std::string::npos)
+            << command;
+        const std::string all = EveryText(*record) + command;
         for (const std::string& secret : SecretForms({TokenAndReply::Token(1), TokenAndReply::Token(2)}))
             EXPECT_EQ(all.find(secret), std::string::npos) << secret;
     }
