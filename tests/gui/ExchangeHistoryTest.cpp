@@ -169,6 +169,29 @@ TEST_F(ExchangeHistoryTest, RecordsEveryExchangeWithItsOutcomeAndNoSecret)
     }
 }
 
+// A POST cancelled once it went out is on the record as cancelled, with the box that said the server may have acted.
+TEST_F(ExchangeHistoryTest, ACancelledPostIsOnTheRecord)
+{
+    TokenAndReply answers(Ok(R"({"errcode":0})"));
+    peer.Handle(answers.Handler());
+    Press("Button4");
+    Type("edchatid", QStringLiteral("c"));
+    Type("edmsg", QStringLiteral("hi"));
+    peer.Handle([](const RecordedRequest&, PeerConnection& c) { c.WaitForClientClose(20s); });
+    const auto watch = WhenProgressShows(
+        peer, 3, [](QProgressDialog* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton); });
+    Press("Button7");
+    ASSERT_EQ(Records().size(), 3u);
+    const ExchangeRecord& cancelled = *Records()[2];
+    EXPECT_EQ(cancelled.outcome, ExchangeOutcome::Cancelled);
+    EXPECT_EQ(cancelled.failure, FailureKind::Cancelled);
+    EXPECT_TRUE(cancelled.requestSent);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(cancelled.message, dialogs.shown[0].text);
+    EXPECT_EQ(cancelled.logEntry, -1);
+    EXPECT_EQ(cancelled.requestBody, peer.Requests().back().body);
+}
+
 // The archive of the window's records takes a logged reply from the log, the token it echoes masked, and the reply
 // of a failure from its record.
 TEST_F(ExchangeHistoryTest, TheArchiveTakesTheLoggedRepliesFromTheLog)
