@@ -5,6 +5,7 @@
 
 #include "api/Endpoint.h"
 #include "api/Transport.h"
+#include "api/WireCapture.h"
 #include "support/TlsPeer.h"
 
 #include <curl/curl.h>
@@ -105,5 +106,17 @@ int main()
         peer, "one GET exchange, new connection, " + tls + ", loopback: `HttpGetText` vs minimal libcurl loop",
         [&] { HttpGetText(testCa, qurl, QString()); },
         [&] { Require(MinimalExchange(url.c_str(), caFile.c_str(), nullptr) == 200, "GET"); }, 1.05, "<= 1.05");
+    // The record the window keeps of each exchange: both header blocks masked as they stream past, the timings and
+    // the connection, against the same exchange without it.
+    const QString token = QStringLiteral("4f1a9c3e8b2d47a6b5c0e9d8f7a6b5c4");
+    const QString appSecret = QStringLiteral("s3cr3t0f0ne4pp");
+    Figure(
+        peer, "one JSON POST exchange written down in its record vs the same without: `HttpPostJson`",
+        [&] {
+            Endpoint recorded = testCa;
+            recorded.capture = std::make_shared<WireCapture>(QStringList{token, appSecret});
+            HttpPostJson(recorded, qurl, json);
+        },
+        [&] { HttpPostJson(testCa, qurl, json); }, 1.05, "<= 1.05");
     return 0;
 }

@@ -76,6 +76,7 @@ wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
 
 run "log pane" env QT_QPA_PLATFORM=offscreen "$bin/bench_log_pane"
+run "list of exchanges" env QT_QPA_PLATFORM=offscreen "$bin/bench_exchange_list"
 run "JSON writer" "$bin/bench_json_writer"
 run "text codecs" "$bin/bench_text_codecs"
 

@@ -30,6 +30,8 @@ packages=(
     xdotool xclip at-spi2-core          # keys through the display server, X's clipboard read back, the AT-SPI bus
     orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins procps  # what Orca says
 )
+# node and npm for the test of the HAR export, unless a node of the machine's own already brings npm.
+command -v npm >/dev/null || packages+=(nodejs npm)
 for group in "$@"; do
     case "$group" in
         # Google Benchmark (the upload's reference, curl, and the start-up figure's X server are in the list above).
@@ -68,3 +70,13 @@ for wanted in zh_CN de_DE; do
         "${as_root[@]}" locale-gen >/dev/null
     fi
 done
+
+# The HAR 1.2 schema check the export's test runs: the npm package har-validator, in the user's cache rather than in
+# the tree. Without it (no network, say) that test skips and says why.
+har_validator="${XDG_CACHE_HOME:-$HOME/.cache}/corvina/har-validator"
+if [ ! -d "$har_validator/node_modules/har-validator" ]; then
+    echo "Installing har-validator into $har_validator" >&2
+    mkdir -p "$har_validator"
+    npm install --prefix "$har_validator" --no-save --no-audit --no-fund --loglevel=error har-validator@5.1.5 >&2 ||
+        echo "har-validator could not be installed; the HAR schema test will skip" >&2
+fi

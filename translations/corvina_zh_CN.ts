@@ -117,6 +117,163 @@ Started without arguments, it opens its window.</source>
     </message>
 </context>
 <context>
+    <name>ExchangeList</name>
+    <message>
+        <source>Filter exchanges</source>
+        <translation>筛选请求记录</translation>
+    </message>
+    <message>
+        <source>Exchanges</source>
+        <translation>请求记录</translation>
+    </message>
+    <message>
+        <source>Export as HAR…</source>
+        <translation>导出为 HAR…</translation>
+    </message>
+    <message>
+        <source>Export selected rows as HAR…</source>
+        <translation>将选中的行导出为 HAR…</translation>
+    </message>
+    <message>
+        <source>Keeps the rows whose button, method, path, status, errcode or outcome hold the text, case aside</source>
+        <translation>只保留按钮、方法、路径、状态、errcode 或结果中含有该文字的行，不区分大小写</translation>
+    </message>
+    <message>
+        <source>Every exchange of this run, newest last; Enter shows the whole exchange</source>
+        <translation>本次运行的每个请求，最新的在最后；按回车显示请求详情</translation>
+    </message>
+</context>
+<context>
+    <name>ExchangeListModel</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 毫秒</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Cancelled after sending</source>
+        <translation>发送后已取消</translation>
+    </message>
+    <message>
+        <source>Cancelled before sending</source>
+        <translation>发送前已取消</translation>
+    </message>
+    <message>
+        <source>Not sent</source>
+        <translation>未发送</translation>
+    </message>
+    <message>
+        <source>Bad address</source>
+        <translation>地址无效</translation>
+    </message>
+    <message>
+        <source>No connection</source>
+        <translation>无法连接</translation>
+    </message>
+    <message>
+        <source>TLS failed</source>
+        <translation>TLS 失败</translation>
+    </message>
+    <message>
+        <source>Timed out</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>Reply cut short</source>
+        <translation>回复不完整</translation>
+    </message>
+    <message>
+        <source>Unreadable reply</source>
+        <translation>回复无法读取</translation>
+    </message>
+    <message>
+        <source>Reply too large</source>
+        <translation>回复过大</translation>
+    </message>
+    <message>
+        <source>Error status</source>
+        <translation>错误状态</translation>
+    </message>
+    <message>
+        <source>Redirect refused</source>
+        <translation>重定向被拒绝</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>Transfer failed</source>
+        <translation>传输失败</translation>
+    </message>
+    <message>
+        <source>Not JSON</source>
+        <translation>不是 JSON</translation>
+    </message>
+    <message>
+        <source>File unreadable</source>
+        <translation>文件无法读取</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>失败：%1</translation>
+    </message>
+    <message>
+        <source>The reply says errcode %1</source>
+        <translation>回复的 errcode 为 %1</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Button</source>
+        <translation>按钮</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>方法</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>耗时</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>结果</translation>
+    </message>
+</context>
+<context>
+    <name>ExchangePane</name>
+    <message>
+        <source>List of exchanges</source>
+        <translation>请求记录列表</translation>
+    </message>
+    <message>
+        <source>Resize the list of exchanges</source>
+        <translation>调整请求记录列表的大小</translation>
+    </message>
+</context>
+<context>
     <name>ExchangeProgress</name>
     <message>
         <source>Obtaining the access token</source>
@@ -137,6 +294,115 @@ Sending the file: %2 of %3 bytes, %4</source>
 Waiting for the server… %2</source>
         <translation>%1
 正在等待服务器… %2</translation>
+    </message>
+</context>
+<context>
+    <name>ExchangeWindow</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 毫秒</translation>
+    </message>
+    <message>
+        <source>DNS</source>
+        <translation>DNS</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>TLS</source>
+        <translation>TLS</translation>
+    </message>
+    <message>
+        <source>Queue</source>
+        <translation>排队</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>等待</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>Sent: %1</source>
+        <translation>发送时间：%1</translation>
+    </message>
+    <message>
+        <source>Nothing was sent.</source>
+        <translation>未发送任何内容。</translation>
+    </message>
+    <message>
+        <source>Hop %1 of %2: %3</source>
+        <translation>第 %1 跳（共 %2 跳）：%3</translation>
+    </message>
+    <message numerus="yes">
+        <source>[the %n bytes of %1]</source>
+        <translation>
+            <numerusform>[%1 的 %n 个字节]</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Outcome: %1</source>
+        <translation>结果：%1</translation>
+    </message>
+    <message>
+        <source>Hop %1 of %2</source>
+        <translation>第 %1 跳（共 %2 跳）</translation>
+    </message>
+    <message>
+        <source>No reply arrived.</source>
+        <translation>没有收到回复。</translation>
+    </message>
+    <message>
+        <source>Total: %1</source>
+        <translation>总计：%1</translation>
+    </message>
+    <message>
+        <source>Of it in redirects: %1</source>
+        <translation>其中重定向：%1</translation>
+    </message>
+    <message>
+        <source>TLS: %1, %2</source>
+        <translation>TLS：%1，%2</translation>
+    </message>
+    <message>
+        <source>Server: %1 port %2</source>
+        <translation>服务器：%1 端口 %2</translation>
+    </message>
+    <message>
+        <source>Sent: %1 bytes, received: %2 bytes</source>
+        <translation>发送：%1 字节，接收：%2 字节</translation>
+    </message>
+    <message>
+        <source>Request as sent</source>
+        <translation>发送的请求</translation>
+    </message>
+    <message>
+        <source>Reply as received</source>
+        <translation>收到的回复</translation>
+    </message>
+    <message>
+        <source>Timing</source>
+        <translation>耗时</translation>
+    </message>
+    <message>
+        <source>&amp;Request</source>
+        <translation>请求(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Re&amp;ply</source>
+        <translation>回复(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Timing</source>
+        <translation>耗时(&amp;T)</translation>
     </message>
 </context>
 <context>
@@ -199,16 +465,20 @@ Waiting for the server… %2</source>
         <translation>复制为 curl 命令</translation>
     </message>
     <message>
-        <source>Show request</source>
-        <translation>显示请求</translation>
-    </message>
-    <message>
         <source>Save log…</source>
         <translation>保存日志…</translation>
     </message>
     <message>
-        <source>%1 — Request</source>
-        <translation>%1 — 请求</translation>
+        <source>Show exchange</source>
+        <translation>显示请求详情</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>再次发送</translation>
+    </message>
+    <message>
+        <source>%1 — Exchange</source>
+        <translation>%1 — 请求详情</translation>
     </message>
 </context>
 <context>
@@ -331,13 +601,6 @@ Waiting for the server… %2</source>
     <message>
         <source>Reply: %1</source>
         <translation>回复：%1</translation>
-    </message>
-</context>
-<context>
-    <name>RequestWindow</name>
-    <message>
-        <source>Request as sent</source>
-        <translation>发送的请求</translation>
     </message>
 </context>
 <context>
@@ -635,6 +898,16 @@ Waiting for the server… %2</source>
         <source>(calls the open API by hand, saves only when asked)</source>
         <translation>（手动调用开放接口，仅在要求时保存）</translation>
     </message>
+    <message>
+        <source>Access token</source>
+        <translation>获取Access Token</translation>
+    </message>
+    <message>
+        <source>The exchanges could not be exported to %1:
+%2</source>
+        <translation>无法将请求记录导出到 %1：
+%2</translation>
+    </message>
 </context>
 <context>
     <name>TextFile</name>
@@ -661,6 +934,13 @@ Waiting for the server… %2</source>
     <message>
         <source>it is not a regular file</source>
         <translation>它不是普通文件</translation>
+    </message>
+</context>
+<context>
+    <name>TimingBar</name>
+    <message>
+        <source>Timing</source>
+        <translation>耗时</translation>
     </message>
 </context>
 <context>

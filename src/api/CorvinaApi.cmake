@@ -16,6 +16,8 @@ set(CORVINA_API_SOURCES
     ExchangeError.h
     ExchangeRecord.cpp
     ExchangeRecord.h
+    HarExport.cpp
+    HarExport.h
     JsonCheck.cpp
     JsonCheck.h
     JsonText.cpp
@@ -47,7 +49,9 @@ set(CORVINA_API_SOURCES
     UploadFile.cpp
     UploadFile.h
     Utf8.cpp
-    Utf8.h)
+    Utf8.h
+    WireCapture.cpp
+    WireCapture.h)
 list(TRANSFORM CORVINA_API_SOURCES PREPEND ${CORVINA_API_SOURCE_DIR}/)
 
 # CORVINA_API_BASE_URL as a generated header that Endpoint.cpp alone includes, so that another address rebuilds that

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct WireCapture;
+
 // Watches exchanges while they run, and may stop them. The window uses it to keep repainting and show progress.
 class ExchangeMonitor {
 public:
@@ -36,6 +38,8 @@ struct Endpoint {
     long stallTimeoutSeconds = 30;             // no byte moved in either direction for this long
     long replyTimeoutSeconds = 120;            // from the last request byte sent to the last reply byte
     std::shared_ptr<ExchangeMonitor> monitor;  // none: exchanges simply block the caller
+    // Set: the exchanges write down what crossed the wire into its record (see WireCapture); one exchange per capture.
+    std::shared_ptr<WireCapture> capture;
     // Against which a token's announced lifetime runs out; tests move it on instead of waiting.
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
     // Against which the monitor times a running exchange (when its progress shows, the seconds it counts); steady,

@@ -12,15 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-// One request and its reply on one connection; a redirect followed makes the next hop.
-struct WireHop {
-    std::string url;          // the hop's URL, secrets as ***
-    std::string requestHead;  // request line and header block exactly as sent, to the empty line; secrets as ***
-    std::string replyHead;    // every header block received (interim 1xx ones first), exactly as received
-    int status = 0;           // of the hop's final reply; 0 when none arrived
-};
 
 // libcurl's figures for the exchange, in microseconds from its start; -1 where the exchange did not get that far.
 struct ExchangeTimings {
@@ -31,6 +24,25 @@ struct ExchangeTimings {
     std::int64_t startTransfer = -1;
     std::int64_t total = -1;
     std::int64_t redirect = -1;
+};
+
+// One request and its reply on one connection; a redirect followed makes the next hop.
+struct WireHop {
+    std::string url;          // the hop's URL, secrets as ***
+    std::string requestHead;  // request line and header block exactly as sent, to the empty line; secrets as ***
+    std::string replyHead;    // every header block received (interim 1xx ones first), exactly as received
+    int status = 0;           // of the hop's final reply; 0 when none arrived
+
+    std::int64_t startOffset = 0;       // microseconds from the exchange's start to the hop's
+    ExchangeTimings timings;            // the hop's own, from its start; `redirect` is 0
+    std::int64_t requestHeadBytes = 0;  // as libcurl counted them on the wire, the secrets in full
+    std::int64_t requestBodyBytes = 0;
+    std::int64_t replyHeadBytes = 0;
+    std::int64_t replyBodyBytes = 0;
+    std::string tlsVersion;  // empty when no handshake completed
+    std::string tlsCipher;
+    std::string serverAddress;  // empty when no connection was made
+    long serverPort = 0;
 };
 
 enum class ExchangeOutcome {
@@ -65,6 +77,13 @@ struct ExchangeRecord {
     std::optional<long long> errcode;  // of a JSON reply that has one
     int logEntry = -1;                 // the log entry that holds the reply; -1 for none
 };
+
+// The "errcode" member of a reply that is a JSON object with an integer one at its top level, looked for in the first
+// MiB of the reply; none otherwise.
+std::optional<long long> ReplyErrcode(std::string_view reply);
+
+// The status line of the last reply in a hop's header blocks, without its line end; empty when none arrived.
+std::string FinalStatusLine(const WireHop& hop);
 
 // The run's exchanges, oldest first. Records are added whole, once their exchange has ended, and never change after.
 class ExchangeHistory : public QObject {

@@ -21,6 +21,8 @@ QString Lines(const std::string& crlfText)
     return QString::fromUtf8(crlfText).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+}  // namespace
+
 // The local time to the second with its offset from UTC, as ISO 8601 writes it: 2026-12-31T10:05:09+08:00. An
 // offset of 0 is written +00:00 too (Qt would write Z for it, which reads as UTC rather than as the local time).
 QString LocalTimeWithOffset(const QDateTime& time)
@@ -33,8 +35,6 @@ QString LocalTimeWithOffset(const QDateTime& time)
                .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
-
-}  // namespace
 
 QString RequestRecord::UrlWith(const QString& token) const
 {

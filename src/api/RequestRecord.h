@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+// Where an upload puts the media id of its reply: the box the image message sends, or the icon of a chat update.
+enum class MediaIdTarget { None, ImageMessage, ChatIcon };
+
 struct RequestRecord {
     QString caption;         // the name of the operation that sent it
     QString method;          // "GET" or "POST"
@@ -30,6 +33,11 @@ struct RequestRecord {
     std::string partHeader;  // exactly as sent, from Content-Disposition to the empty line
     std::int64_t fileSize = -1;
 
+    // What the runner does with the reply: read it as JSON (one that is not fails the exchange), and where an upload
+    // puts its media id.
+    bool parsesReply = false;
+    MediaIdTarget mediaIdTarget = MediaIdTarget::None;
+
     QDateTime sentAt;
     std::chrono::milliseconds took{-1};
     std::string statusLine;  // of the reply that ended the exchange
@@ -41,6 +49,10 @@ struct RequestRecord {
     // part header with the file's path and size, then when it was sent, how long it took and the reply's status line.
     QString Description() const;
 };
+
+// The local time to the second with its offset from UTC, as ISO 8601 writes it: 2026-12-31T10:05:09+08:00, an
+// offset of 0 as +00:00.
+QString LocalTimeWithOffset(const QDateTime& time);
 
 // The URL of baseUrl + pathTemplate with `values` and the token taken out: the value that fills the "%s" after
 // "access_token=" is left empty and its place kept in tokenAt.

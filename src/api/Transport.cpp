@@ -7,6 +7,7 @@
 #include "api/StatusLine.h"
 #include "api/TransportText.h"
 #include "api/Utf8.h"
+#include "api/WireCapture.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -85,6 +87,16 @@ struct Transfer {
     bool requestSent = false;     // this hop's request, header and body, went out in full
     bool earlierHopSent = false;  // ... or that of a hop before it, which this one follows as a redirect
     Clock::time_point sentAt;
+
+    // Set when the exchange is written down: the hop this transfer makes, and its two header blocks, masked as they
+    // stream past.
+    WireCapture* capture = nullptr;
+    WireHop* hop = nullptr;
+    std::optional<SecretMask::Stream> requestHead;
+    std::optional<SecretMask::Stream> replyHead;
+    int requestHeadEnd = 0;            // how much of the CR LF CR LF that ends the request's header block went out
+    const char* tlsVersion = nullptr;  // OpenSSL's own static names
+    const char* tlsCipher = nullptr;
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
@@ -92,6 +104,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
     const std::string_view line(data, length);
+    if (transfer->replyHead)
+        transfer->replyHead->Feed(line, transfer->hop->replyHead);
     if (const auto statusLine = StatusLineOf(line)) {
         transfer->statusLine.assign(*statusLine);
         transfer->reply.clear();
@@ -117,14 +131,23 @@ int TransferIndex()
 
 // The alerts the server sends. libcurl takes a connection closed without TLS close_notify for a clean end, and
 // sends a close_notify of its own when it closes, so only one read counts. A handshake_failure before any suite was
-// agreed answers the client hello: the server has none of the suites offered.
+// agreed answers the client hello: the server has none of the suites offered. And, for the record, the version and
+// suite of each handshake that completed.
 void OnTlsInfo(const SSL* ssl, int where, int value)
 {
-    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT)
+    const bool alert = (where & SSL_CB_READ_ALERT) == SSL_CB_READ_ALERT;
+    if (!alert && (where & SSL_CB_HANDSHAKE_DONE) == 0)
         return;
     auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex()));
     if (!transfer)
         return;
+    if (!alert) {
+        if (transfer->capture) {
+            transfer->tlsVersion = SSL_get_version(ssl);
+            transfer->tlsCipher = SSL_get_cipher_name(ssl);
+        }
+        return;
+    }
     if ((value & 0xff) == SSL_AD_CLOSE_NOTIFY)
         transfer->closeNotifyRead = true;
     else if ((value & 0xff) == SSL_AD_HANDSHAKE_FAILURE && !SSL_get_current_cipher(ssl))
@@ -262,6 +285,93 @@ int GuardedProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
     }
 }
 
+// What libcurl's debug output shows of the request on the wire: its header block, all of it as one piece, or its first
+// piece with the rest among the bytes that follow it. Its text lines, which quote the URL, are never kept. (The reply's
+// header blocks are taken from the header callback, which is given the empty line after an interim block too.)
+void WriteDown(Transfer& transfer, curl_infotype type, std::string_view bytes)
+{
+    if ((type != CURLINFO_HEADER_OUT && type != CURLINFO_DATA_OUT) || transfer.requestHeadEnd == 4)
+        return;
+    static constexpr std::string_view kEnd = "\r\n\r\n";
+    size_t taken = 0;
+    while (taken < bytes.size() && transfer.requestHeadEnd < 4) {
+        const char c = bytes[taken++];
+        transfer.requestHeadEnd = c == kEnd[size_t(transfer.requestHeadEnd)] ? transfer.requestHeadEnd + 1
+                                  : c == '\r'                                ? 1
+                                                                             : 0;
+    }
+    transfer.requestHead->Feed(bytes.substr(0, taken), transfer.hop->requestHead);
+    if (transfer.requestHeadEnd == 4)
+        transfer.requestHead->End(transfer.hop->requestHead);
+}
+
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noexcept
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    try {
+        WriteDown(*transfer, type, std::string_view(data, size));
+    } catch (...) {
+        transfer->failure = std::current_exception();
+    }
+    return 0;  // libcurl ignores it: a failure here ends the exchange once the transfer returns
+}
+
+// A phase libcurl did not reach reads 0; one it reached reads at least as much as the one before it.
+void ReadTimings(CURL* handle, ExchangeTimings& timings)
+{
+    const CURLINFO phases[] = {CURLINFO_NAMELOOKUP_TIME_T, CURLINFO_CONNECT_TIME_T, CURLINFO_APPCONNECT_TIME_T,
+                               CURLINFO_PRETRANSFER_TIME_T, CURLINFO_STARTTRANSFER_TIME_T};
+    std::int64_t* const fields[] = {&timings.nameLookup, &timings.connect, &timings.appConnect, &timings.preTransfer,
+                                    &timings.startTransfer};
+    bool reached = false;
+    for (size_t i = std::size(phases); i-- > 0;) {
+        curl_off_t value = 0;
+        curl_easy_getinfo(handle, phases[i], &value);
+        reached = reached || value > 0;
+        *fields[i] = reached ? std::int64_t(value) : -1;
+    }
+    curl_off_t total = 0;
+    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &total);
+    timings.total = total;
+    timings.redirect = 0;
+}
+
+// What the transfer's handle says of the hop once it has ended, however it ended.
+void FinishHop(CURL* handle, Transfer& transfer)
+{
+    if (!transfer.hop)
+        return;
+    WireHop& hop = *transfer.hop;
+    transfer.requestHead->End(hop.requestHead);
+    transfer.replyHead->End(hop.replyHead);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    hop.status = int(status);
+    ReadTimings(handle, hop.timings);
+    long headBytes = 0;
+    curl_off_t bodyBytes = 0;
+    curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &headBytes);
+    hop.requestHeadBytes = headBytes;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
+    hop.requestBodyBytes = bodyBytes;
+    headBytes = 0;
+    bodyBytes = 0;
+    curl_easy_getinfo(handle, CURLINFO_HEADER_SIZE, &headBytes);
+    hop.replyHeadBytes = headBytes;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &bodyBytes);
+    hop.replyBodyBytes = bodyBytes;
+    char* address = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &address) == CURLE_OK && address)
+        hop.serverAddress = address;
+    curl_easy_getinfo(handle, CURLINFO_PRIMARY_PORT, &hop.serverPort);
+    if (transfer.tlsVersion)
+        hop.tlsVersion = transfer.tlsVersion;
+    if (transfer.tlsCipher)
+        hop.tlsCipher = transfer.tlsCipher;
+    if (transfer.requestSent)
+        transfer.capture->record->requestSent = true;
+}
+
 template <typename T>
 void SetOption(CURL* handle, CURLoption option, T value)
 {
@@ -322,6 +432,11 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     SetOption(handle, CURLOPT_NOPROGRESS, 0L);
     SetOption(handle, CURLOPT_XFERINFOFUNCTION, GuardedProgress);
     SetOption(handle, CURLOPT_XFERINFODATA, &transfer);
+    if (transfer.capture) {
+        SetOption(handle, CURLOPT_DEBUGFUNCTION, OnDebug);
+        SetOption(handle, CURLOPT_DEBUGDATA, &transfer);
+        SetOption(handle, CURLOPT_VERBOSE, 1L);  // what the debug function is given; nothing goes to stderr
+    }
 
     transfer.handle = handle;
     transfer.body = body;
@@ -349,6 +464,7 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
                                  curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
                                  RequestWentOut(handle, uploaded, transfer.bodySize))
         transfer.requestSent = true;
+    FinishHop(handle, transfer);
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
     // Two header blocks that libcurl fails before the header callback sees the line at fault: a blank-led line right
@@ -412,18 +528,38 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
     // GET without body or Content-Type only on 303 (libcurl would send its custom headers to every hop).
     bool sent = false;      // a hop's request went out in full
     bool bodySent = false;  // ... and it had a body
+    WireCapture* const capture = endpoint.capture.get();
+    // The body of the reply that ended the exchange in a failure, kept masked.
+    const auto keepBody = [capture](const Transfer& transfer) {
+        if (capture)
+            capture->record->replyBody = capture->mask.Masked(transfer.reply);
+    };
     for (int redirects = 0;; ++redirects) {
         if (body && redirects > 0)
             body->Rewind();
         Transfer transfer;
         transfer.earlierHopSent = sent;
+        if (capture) {
+            WireHop& hop = capture->record->hops.emplace_back();
+            hop.url = capture->mask.Masked(target);
+            hop.startOffset =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - capture->started).count();
+            transfer.capture = capture;
+            transfer.hop = &hop;
+            transfer.requestHead.emplace(capture->mask);
+            transfer.replyHead.emplace(capture->mask);
+        }
         std::string location;
         long status = 0;
         try {
             status = PerformTransfer(endpoint, target, type, body, transfer, location);
         } catch (const ExchangeError& e) {
+            keepBody(transfer);
             if (bodySent || (body && transfer.requestSent))
                 throw AfterTheRequestReachedTheServer(e);
+            throw;
+        } catch (...) {
+            keepBody(transfer);
             throw;
         }
         sent = sent || transfer.requestSent;
@@ -434,6 +570,8 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
             return DecodeUtf8(transfer.reply);
         }
         const bool followable = status >= 300 && status <= 399 && status != 304 && !location.empty();
+        if (!followable || redirects == kMaxRedirects || !IsHttps(location))
+            keepBody(transfer);
         if (!followable)
             throw ExchangeError(FailureKind::Status, QuotedFromServer(transfer.statusLine));
         if (redirects == kMaxRedirects)
@@ -455,7 +593,9 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
 
 }  // namespace
 
-QString SendRequest(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
+namespace {
+
+QString RunExchange(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
 {
     InitialiseOnce();
     if (!endpoint.monitor)
@@ -472,6 +612,44 @@ QString SendRequest(const Endpoint& endpoint, const QString& url, const QString&
     if (failure)
         std::rethrow_exception(failure);
     return reply;
+}
+
+}  // namespace
+
+QString SendRequest(const Endpoint& endpoint, const QString& url, const QString& contentType, RequestBody* body)
+{
+    WireCapture* const capture = endpoint.capture.get();
+    if (!capture)
+        return RunExchange(endpoint, url, contentType, body);
+    ExchangeRecord& record = *capture->record;
+    if (!record.sentAt.isValid())
+        record.sentAt = QDateTime::currentDateTime();
+    capture->started = Clock::now();
+    const auto ended = [&](ExchangeOutcome outcome, std::optional<FailureKind> failure, const QString& message) {
+        SumUpHops(record);
+        record.outcome = outcome;
+        record.failure = failure;
+        record.message = message;
+    };
+    try {
+        QString reply = RunExchange(endpoint, url, contentType, body);
+        ended(ExchangeOutcome::Succeeded, std::nullopt, QString());
+        return reply;
+    } catch (const ExchangeError& e) {
+        const bool cancelled = e.Kind() == FailureKind::Cancelled;
+        ended(cancelled ? ExchangeOutcome::Cancelled : ExchangeOutcome::Failed, e.Kind(), e.Message());
+        throw;
+    } catch (const ExchangeCancelled& e) {
+        ended(ExchangeOutcome::Cancelled, FailureKind::Cancelled, QString());
+        record.requestSent = record.requestSent || e.RequestSent();
+        throw;
+    } catch (const ExchangeAbandoned&) {
+        ended(ExchangeOutcome::Cancelled, FailureKind::Cancelled, QString());
+        throw;
+    } catch (const std::exception& e) {
+        ended(ExchangeOutcome::Failed, std::nullopt, QString::fromLocal8Bit(e.what()));
+        throw;
+    }
 }
 
 namespace {
@@ -504,5 +682,7 @@ QString HttpGetText(const Endpoint& endpoint, const QString& url, const QString&
 QString HttpPostJson(const Endpoint& endpoint, const QString& url, const std::string& jsonText)
 {
     MemoryBody body(jsonText);
+    if (endpoint.capture)
+        endpoint.capture->record->requestBody = jsonText;
     return SendRequest(endpoint, url, QStringLiteral("application/json"), &body);
 }

@@ -246,6 +246,8 @@ void LogView::Copy() const
 
 void LogView::NotifySelection()
 {
+    if (!notes_.empty())
+        DescribeCaretEntry();
     if (!QAccessible::isActive())
         return;
     QAccessibleTextCursorEvent caret(this, Offset(cursor_));
@@ -349,8 +351,82 @@ void LogView::paintEvent(QPaintEvent*)
         shaped.draw(&painter, origin, selections, QRectF(0, y, viewport()->width(), height - y));
         if (caret.block == line.block)
             shaped.drawCursor(&painter, origin, static_cast<int>(cursor_ - block.start));
+        if (!notes_.empty())
+            PaintNote(painter, line.block, shaped, origin.y());
         y += (shaped.lineCount() - line.line) * lineHeight;
     }
+}
+
+// An entry's note goes after the last line of its header, in the pane's quiet colour, where it fits; a warning bar
+// fills the margin beside the header.
+void LogView::PaintNote(QPainter& painter, size_t block, const QTextLayout& shaped, qreal top)
+{
+    const LogBlock& piece = document_.Block(block);
+    const int entry = document_.EntryAt(piece.start);
+    if (entry < 0 || size_t(entry) >= notes_.size() || Entries()[size_t(entry)].start != piece.start)
+        return;
+    const Note& note = notes_[size_t(entry)];
+    if (note.text.isEmpty() && note.warning.isEmpty())
+        return;
+    const int lineHeight = layout_.LineHeight();
+    const QTextLine last = shaped.lineAt(shaped.lineCount() - 1);
+    const qreal y = top + qreal(shaped.lineCount() - 1) * lineHeight;
+    painter.save();
+    if (!note.warning.isEmpty())
+        painter.fillRect(QRectF(0, top, kMargin - 1, qreal(shaped.lineCount()) * lineHeight), WarningColour());
+    const qreal x = kMargin + last.naturalTextWidth() + 2 * painter.fontMetrics().averageCharWidth();
+    const int room = int(viewport()->width() - x - kMargin);
+    QFont face = layout_.Font();
+    face.setPointSizeF(std::max(4.0, face.pointSizeF() * 0.9));
+    painter.setFont(face);
+    const QString text = painter.fontMetrics().elidedText(note.text, Qt::ElideRight, room);
+    if (room > 0 && !text.isEmpty()) {
+        painter.setPen(note.warning.isEmpty() ? palette().color(QPalette::PlaceholderText) : WarningColour());
+        painter.drawText(QRectF(x, y, room, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    painter.restore();
+}
+
+// Dark enough on a light base to read as text; never the only sign of a warning.
+QColor LogView::WarningColour() { return {0xB0, 0x1C, 0x1C}; }
+
+void LogView::SetEntryNote(int entry, const QString& note, const QString& warning)
+{
+    if (entry < 0 || entry >= static_cast<int>(Entries().size()))
+        return;
+    if (notes_.size() <= size_t(entry))
+        notes_.resize(size_t(entry) + 1);
+    if (!ownDescription_)
+        ownDescription_ = accessibleDescription();
+    notes_[size_t(entry)] = {note, warning};
+    describedEntry_ = -2;  // described again now
+    DescribeCaretEntry();
+    viewport()->update();
+}
+
+QString LogView::EntryNote(int entry) const
+{
+    return entry >= 0 && size_t(entry) < notes_.size() ? notes_[size_t(entry)].text : QString();
+}
+
+QString LogView::EntryWarning(int entry) const
+{
+    return entry >= 0 && size_t(entry) < notes_.size() ? notes_[size_t(entry)].warning : QString();
+}
+
+// What a screen reader hears of the pane beside its text: the warning and note of the entry the caret is in, then
+// the pane's own description.
+void LogView::DescribeCaretEntry()
+{
+    const int entry = EntryAt(cursor_);
+    if (entry == describedEntry_)
+        return;
+    if (describedEntry_ == -1 && !ownDescription_)
+        ownDescription_ = accessibleDescription();
+    describedEntry_ = entry;
+    QStringList parts{EntryWarning(entry), EntryNote(entry), ownDescription_.value_or(QString())};
+    parts.removeAll(QString());
+    setAccessibleDescription(parts.join(QStringLiteral(". ")));
 }
 
 void LogView::resizeEvent(QResizeEvent* event)

@@ -14,6 +14,8 @@
 
 class LogFindBar;
 class QMenu;
+class QPainter;
+class QTextLayout;
 
 // The log pane. It keeps the text exactly as appended (LogDocument) and lays it out a piece at a time with Qt's text
 // engine (LogLayout). An append, a scroll or a paint shapes only what is on screen, however long the log or a line of
@@ -82,6 +84,14 @@ public:
     // points larger; 0 goes back to that face.
     void Zoom(int steps);
 
+    // A quiet note drawn beside the entry's header line, outside the log's text (its copy, search, saving and
+    // accessible text leave it out). A `warning` marks the entry: its note and a bar beside its header take the
+    // warning colour, and the pane's accessible description says it while the caret is in the entry.
+    void SetEntryNote(int entry, const QString& note, const QString& warning = {});
+    QString EntryNote(int entry) const;
+    QString EntryWarning(int entry) const;
+    static QColor WarningColour();
+
     // Whether the entry's reply is JSON; and asks for it to be shown as a tree (JsonRequested) when it is.
     bool EntryIsJson(int entry) const;
     void ViewEntryAsJson(int entry);
@@ -126,10 +136,19 @@ private:
     void ShowContextMenu(QPoint globalPosition, int entry);
     void PlaceFindBar();
     void SearchFinished(qsizetype hit, qsizetype length);
+    void PaintNote(QPainter& painter, size_t block, const QTextLayout& shaped, qreal top);
+    void DescribeCaretEntry();
 
     LogDocument document_;
     mutable LogLayout layout_;  // laid out as it is asked for, so a cache even to const members
     LogSearch search_;
+    struct Note {
+        QString text;
+        QString warning;
+    };
+    std::vector<Note> notes_;                       // per entry, as far as any was set
+    int describedEntry_ = -1;                       // the entry the accessible description speaks of
+    std::optional<QString> ownDescription_;         // the pane's accessible description before any entry's
     mutable std::vector<signed char> entryIsJson_;  // per entry: -1 not yet known, else 0 or 1
     LogLine top_;                                   // the first visual line on screen
     std::optional<LogLine> placedAt_;               // the header line an append scrolled to the top, if it did

@@ -3,6 +3,8 @@
 
 #include "api/AccessToken.h"
 #include "api/Endpoint.h"
+#include "api/ExchangeRecord.h"
+#include "api/HarExport.h"
 #include "api/RequestRecord.h"
 #include "app/UserDialogs.h"
 #include "operations/GroupChats.h"
@@ -11,13 +13,17 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+class ExchangeError;
+class ExchangePane;
 class ExchangeProgress;
+class SecretMask;
 class LogSaver;
 class QCloseEvent;
 class QPushButton;
@@ -64,6 +70,18 @@ public:
     // `request`, what was sent for it, is kept beside the entry.
     void AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
+    // Every exchange of this run, the token requests' and the failed ones included, oldest first.
+    ExchangeHistory& Exchanges() { return exchanges_; }
+    // Sends the request of `record` once more as it went (method, target, headers, body; an upload's file read again
+    // with the same checks), with the token of the keys the boxes show now where the token stood, and logs its reply
+    // as its button would: the same guard, token step, progress, Cancel and boxes as a press of the button. Does
+    // nothing while an operation runs, nor for a token request.
+    void SendAgain(const ExchangeRecord& record);
+    // The HTTP Archive (HAR 1.2) of `records` (all of Exchanges().Records(), or some of them) written to `path` by
+    // WriteHarFile, the replies that the log holds taken from it with the token and keys masked. Returns the reason
+    // when it fails, else an empty text.
+    QString WriteHar(const QString& path, ExchangeRecords records) const;
+
 protected:
     // The first show places the window, its frame included, inside the available area of its screen; under Wayland,
     // where the compositor places it, it only bounds its size.
@@ -87,16 +105,25 @@ private:
 
     // Runs the operation of `button`, as its click does.
     void Press(const QPushButton* button);
-    // Runs one operation unless one is already running: the token step, the operation, its request. A failure that
-    // escapes them is shown in the failure box.
+    // Runs one operation unless one is already running: the token step, the operation, its request.
     void RunOperation(const Operation& operation);
+    // Runs `operation` unless one is already running. A failure that escapes it is shown in the failure box.
+    void RunGuarded(const std::function<void()>& operation);
     // The frame every request ends in: the token check, the exchange, an upload's media id, the log entry with the
-    // record of what was sent.
-    void RunRequest(const OperationRequest& request);
-    // The one exchange of a request through `endpoint`, the token request's included: the URL into RequestUrl, a
-    // JSON body into JsonDoc, the transport, and a reply the request reads parsed into JsonDoc. Returns the reply. A
-    // JSON body goes out as `sent` holds it when the log keeps a record of it, so it is written once.
-    QString Exchange(const Endpoint& endpoint, const OperationRequest& request, const RequestRecord* sent = nullptr);
+    // record of what was sent, and the exchange's record in Exchanges(). `body`, the document of a JSON POST, goes
+    // into JsonDoc; the bytes sent are those `sent` holds, so that it is written once.
+    void RunRequest(std::shared_ptr<RequestRecord> sent, const std::shared_ptr<JsonDocument>& body);
+    // The one exchange of `sent` to `url` through `endpoint`, the token request's included: the URL into RequestUrl,
+    // the transport, and a reply that `sent` reads parsed into JsonDoc, written down in `record` with `secrets`
+    // masked. Returns the reply.
+    QString Exchange(const Endpoint& endpoint, const RequestRecord& sent, const QString& url,
+                     const QStringList& secrets, const std::shared_ptr<ExchangeRecord>& record);
+    // A failure that the transport did not see (the upload's file, the reply's JSON, its media id) on the record, with
+    // the reply it read, masked.
+    static void Failed(ExchangeRecord& record, const ExchangeError& failure, const QString& reply,
+                       const SecretMask& mask);
+    // The box after a Cancel that came once a POST had gone out.
+    static QString ReachedServerText(const QString& caption);
 
     std::optional<OperationRequest> ListDepartments(const QString& token);
     std::optional<OperationRequest> ListDepartmentUsers(const QString& token);
@@ -122,6 +149,8 @@ private:
     void SaveLog();
     void ChooseAndSaveLog(const QString& proposed);
     void LogSaved(const QString& path, const QString& failure);
+    // "Export as HAR…" and Ctrl+Shift+S in the list: the save dialog, then the records written.
+    void ExportExchanges(const std::vector<std::shared_ptr<const ExchangeRecord>>& records);
 
     // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
     QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
@@ -141,7 +170,9 @@ private:
     bool placed_ = false;
     LogSaver* logSaver_ = nullptr;
     SavedKeysDialog* savedKeys_ = nullptr;  // the keys kept by the desktop's keyring, and the button beside the boxes
+    ExchangePane* exchangePane_ = nullptr;
     QString saveFolder_;  // where the log was last saved in this run; nothing of it is kept after the run
+    ExchangeHistory exchanges_;
 };
 
 extern TForm1* Form1;

@@ -6,7 +6,9 @@
 
 #include <QFileInfo>
 
-QString OperationRequest::LogHeader() const { return caption + QStringLiteral("：\r\n"); }
+QString LogHeaderOf(const QString& caption) { return caption + QStringLiteral("：\r\n"); }
+
+QString OperationRequest::LogHeader() const { return LogHeaderOf(caption); }
 
 OperationRequest TokenRequest(const AppKeys& keys)
 {
@@ -21,6 +23,8 @@ RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, 
     record.caption = request.caption;
     record.method = request.shape == OperationRequest::Shape::Get ? QStringLiteral("GET") : QStringLiteral("POST");
     SetUrlWithoutToken(record, baseUrl, request.pathTemplate, request.values);
+    record.parsesReply = request.parsesReply;
+    record.mediaIdTarget = request.mediaIdTarget;
     switch (request.shape) {
     case OperationRequest::Shape::Get:
         record.contentType = request.contentType;

@@ -11,9 +11,6 @@
 #include <memory>
 #include <string_view>
 
-// Where an upload puts the media id of its reply: the box the image message sends, or the icon of a chat update.
-enum class MediaIdTarget { None, ImageMessage, ChatIcon };
-
 // One operation's request, made from the texts and choices it read from the window. The window's runner sends it,
 // logs the reply under the header made from its caption and, for an upload, puts the reply's media id where
 // mediaIdTarget says.
@@ -34,6 +31,9 @@ struct OperationRequest {
     // The caption followed by a colon and CR LF.
     QString LogHeader() const;
 };
+
+// The header a reply is logged under: the caption followed by a colon and CR LF.
+QString LogHeaderOf(const QString& caption);
 
 // The token request of `keys`, as typed; its reply is read for the token and never logged.
 OperationRequest TokenRequest(const AppKeys& keys);

@@ -5,7 +5,7 @@
 #include "app/JsonWindow.h"
 #include "app/LogView.h"
 #include "app/QtUserDialogs.h"
-#include "app/RequestWindow.h"
+#include "app/ExchangeWindow.h"
 #include "app/TForm1.h"
 #include "support/PeerEndpoint.h"
 
@@ -425,7 +425,7 @@ TEST_F(SessionTest, TheLogsSelectionAndTheCurlCommandReachThePrimarySelection)
     EXPECT_EQ(read.out, QApplication::clipboard()->text());
 }
 
-// Ctrl+J opens the reply as a tree and Ctrl+Shift+R the request as sent, each a window of its own inside the
+// Ctrl+J opens the reply as a tree and Ctrl+Shift+R the whole exchange, each a window of its own inside the
 // screen that gets the keyboard; Esc closes it and the keyboard goes back to the main window.
 TEST_F(SessionTest, TheSideWindowsOpenFromTheLogsKeysAndEscClosesThem)
 {
@@ -433,7 +433,7 @@ TEST_F(SessionTest, TheSideWindowsOpenFromTheLogsKeysAndEscClosesThem)
     const struct {
         const char* keys;
         const char* kind;
-    } cases[] = {{"ctrl+j", "JsonWindow"}, {"ctrl+shift+r", "RequestWindow"}};
+    } cases[] = {{"ctrl+j", "JsonWindow"}, {"ctrl+shift+r", "ExchangeWindow"}};
     const QRect screen = form->screen()->geometry();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);

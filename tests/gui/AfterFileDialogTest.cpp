@@ -4,7 +4,7 @@
 #include "api/CurlCommand.h"
 #include "app/JsonWindow.h"
 #include "app/QtUserDialogs.h"
-#include "app/RequestWindow.h"
+#include "app/ExchangeWindow.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -142,7 +142,7 @@ TEST_P(AfterFileDialogTest, NoPopupStaysAndTheEntryKeysWork)
     Keys(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(CurlCommand(*view->Entries()[0].request)));
     Keys(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(form->findChildren<RequestWindow*>().size(), 1);
+    EXPECT_EQ(form->findChildren<ExchangeWindow*>().size(), 1);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     Keys(Qt::Key_J, Qt::ControlModifier);

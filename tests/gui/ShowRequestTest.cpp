@@ -1,10 +1,10 @@
-// The pane's request actions on the entry at the caret and under the context menu: the request window with what
-// was sent (the token as ***), one per entry, closed by Esc; the curl command copied; nothing for an entry without a
-// request.
+// The pane's exchange actions on the entry at the caret and under the context menu: the exchange window with what
+// crossed the wire (the token as ***), one per exchange, closed by Esc; the curl command copied; nothing for an entry
+// without an exchange.
 #include "WindowFixture.h"
 #include "api/CurlCommand.h"
 #include "app/LogEntryActions.h"
-#include "app/RequestWindow.h"
+#include "app/ExchangeWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,7 +54,7 @@ protected:
         view->SetSelection(at, at);
     }
 
-    QList<RequestWindow*> Windows() const { return form->findChildren<RequestWindow*>(); }
+    QList<ExchangeWindow*> Windows() const { return form->findChildren<ExchangeWindow*>(); }
 
     QTemporaryDir files;
     LogView* view = nullptr;
@@ -91,17 +91,30 @@ TEST(RequestDescriptionTest, TheTimeSentIsLocalWithItsOffset)
     }
 }
 
-TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
+// The window shows the request head the peer received, byte for byte but the token as ***, the reply head the peer
+// sent and its body, and the timings; one window per exchange, closed by Esc.
+TEST_F(ShowRequestTest, TheWindowShowsTheExchangeAsItCrossedTheWire)
 {
+    const std::vector<RecordedRequest> received = peer.Requests();
+    ASSERT_EQ(received.size(), 3u);  // the token, the message, the upload
+    const auto lines = [](std::string bytes) {
+        for (size_t at; (at = bytes.find("T0K")) != std::string::npos;)
+            bytes.replace(at, 3, "***");
+        return QString::fromStdString(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    };
+    const auto head = [&](const RecordedRequest& request) {
+        return lines(request.raw.substr(0, request.raw.find("\r\n\r\n") + 4));
+    };
+
     CaretInto(1);
     QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(Windows().size(), 1);
-    EXPECT_EQ(Windows()[0]->windowTitle(), QStringLiteral("上传媒体文件 — Request"));
-    const QString upload = Windows()[0]->TextView()->toPlainText();
-    EXPECT_TRUE(upload.startsWith(QStringLiteral("POST /media/upload?access_token=***&type=image HTTP/1.1\n"
-                                                 "Host: localhost:%1\n")
-                                      .arg(peer.Port())))
-        << upload.toStdString();
+    ExchangeWindow* uploadWindow = Windows()[0];
+    EXPECT_EQ(uploadWindow->windowTitle(), QStringLiteral("上传媒体文件 — Exchange"));
+    const QString upload = uploadWindow->RequestText()->toPlainText();
+    EXPECT_TRUE(upload.contains(head(received[2]))) << upload.toStdString() << "\n---\n"
+                                                    << head(received[2]).toStdString();
+    EXPECT_TRUE(upload.contains(QStringLiteral("Accept: */*\n")));
     EXPECT_TRUE(
         upload.contains(QStringLiteral("Content-Disposition: form-data; name=\"media\"; "
                                        "filename=\"=?UTF-8?B?5oiq5Zu+?= 1.jpg\"\n"
@@ -110,43 +123,37 @@ TEST_F(ShowRequestTest, TheWindowShowsWhatWasSentWithoutTheToken)
         << upload.toStdString();
     EXPECT_TRUE(
         upload.contains(QStringLiteral("[the 2000 bytes of %1]").arg(files.filePath(QStringLiteral("截图 1.jpg")))));
-    EXPECT_TRUE(upload.contains(QStringLiteral("\nReply: HTTP/1.1 200 OK\n")));
-    EXPECT_TRUE(upload.contains(QStringLiteral("\nTook: ")));
+    const QString reply = uploadWindow->ReplyText()->toPlainText();
+    EXPECT_TRUE(reply.contains(lines(Ok(R"({"errcode":0,"media_id":"m"})")))) << reply.toStdString();
+    EXPECT_TRUE(uploadWindow->TimingText()->toPlainText().contains(QStringLiteral("Total: ")));
     // When it was sent, in local time (the tests run in Asia/Shanghai) with its offset, to the second.
     const QRegularExpressionMatch sent =
-        QRegularExpression(QStringLiteral("\nSent: (\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+08:00)\n"))
+        QRegularExpression(QStringLiteral("^Sent: (\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+08:00)\n"))
             .match(upload);
     ASSERT_TRUE(sent.hasMatch()) << upload.toStdString();
     const QDateTime sentAt = QDateTime::fromString(sent.captured(1), Qt::ISODate);
     EXPECT_GE(sentAt.toSecsSinceEpoch(), sendingFrom.toSecsSinceEpoch());
     EXPECT_LE(sentAt, QDateTime::currentDateTime());
-    EXPECT_FALSE(upload.contains(QStringLiteral("T0K")));
+    for (QPlainTextEdit* text : {uploadWindow->RequestText(), uploadWindow->ReplyText(), uploadWindow->TimingText()})
+        EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("T0K")));
 
-    // One window per entry: asking again raises the same one.
+    // One window per exchange: asking again raises the same one.
     QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Windows().size(), 1);
 
     CaretInto(0);
-    RequestWindow* message = view->findChild<LogEntryActions*>()->ShowRequest(0);
+    ExchangeWindow* message = view->findChild<LogEntryActions*>()->ShowExchange(0);
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->windowTitle(), QStringLiteral("发送群消息(文本) — Request"));
+    EXPECT_EQ(message->windowTitle(), QStringLiteral("发送群消息(文本) — Exchange"));
     EXPECT_EQ(Windows().size(), 2);
-    const QString json = message->TextView()->toPlainText();
+    const QString json = message->RequestText()->toPlainText();
     const std::string body = R"({"chatid":"chat91","msgtype":"text","text":{"content":"\u4F60\u597D 'x'"}})";
-    EXPECT_TRUE(json.startsWith(QStringLiteral("POST /chat/send?access_token=*** HTTP/1.1\n"
-                                               "Host: localhost:%1\n"
-                                               "Content-Type: application/json\n"
-                                               "Content-Length: %2\n"
-                                               "Accept-Encoding: identity\n\n%3\n\n")
-                                    .arg(peer.Port())
-                                    .arg(body.size())
-                                    .arg(QString::fromStdString(body))))
-        << json.toStdString();
-    EXPECT_EQ(peer.Requests()[1].body, body);
+    EXPECT_EQ(received[1].body, body);
+    EXPECT_TRUE(json.contains(head(received[1]) + QString::fromStdString(body) + u'\n')) << json.toStdString();
 
     // Esc closes the window it is pressed in.
-    const QPointer<RequestWindow> closing = message;
-    QTest::keyClick(message->TextView(), Qt::Key_Escape);
+    const QPointer<ExchangeWindow> closing = message;
+    QTest::keyClick(message->RequestText(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
     EXPECT_EQ(Windows().size(), 1);
 }
@@ -191,7 +198,7 @@ TEST_F(ShowRequestTest, TheContextMenuOffersTheActionsForTheEntry)
                     seen << action->text() + u'|' + action->shortcut().toString() + u'|' +
                                 (action->isEnabled() ? u'1' : u'0');
             for (QAction* action : menu->actions())
-                if (action->text() == QStringLiteral("Show request") && action->isEnabled())
+                if (action->text() == QStringLiteral("Show exchange") && action->isEnabled())
                     action->trigger();
             menu->close();
         });
@@ -208,7 +215,9 @@ TEST_F(ShowRequestTest, TheContextMenuOffersTheActionsForTheEntry)
         const char* on = entry == 2 ? "0" : "1";
         EXPECT_TRUE(seen.contains(QStringLiteral("Copy as curl command|Ctrl+Shift+C|") + QLatin1String(on)))
             << seen.join(u' ').toStdString();
-        EXPECT_TRUE(seen.contains(QStringLiteral("Show request|Ctrl+Shift+R|") + QLatin1String(on)));
+        EXPECT_TRUE(seen.contains(QStringLiteral("Show exchange|Ctrl+Shift+R|") + QLatin1String(on)));
+        EXPECT_TRUE(seen.contains(QStringLiteral("Send again|Ctrl+Shift+Return|") + QLatin1String(on)));
+        EXPECT_TRUE(seen.contains(QStringLiteral("List of exchanges|Ctrl+Shift+L|1")));
         EXPECT_TRUE(seen.contains(QStringLiteral("Save log…|Ctrl+S|1")));
         EXPECT_EQ(Windows().size(), entry == 2 ? 0 : 1);
     }

@@ -1,10 +1,11 @@
 // The side windows open beside the main window where the screen has room, inside its available area always; once
 // the user has moved one, the next of its kind opens there, the other kind still beside the main window.
+#include "api/ExchangeRecord.h"
 #include "api/RequestRecord.h"
 #include "app/JsonWindow.h"
 #include "app/LogEntryActions.h"
 #include "app/LogView.h"
-#include "app/RequestWindow.h"
+#include "app/ExchangeWindow.h"
 #include "app/SideWindowPlace.h"
 
 #include <QGuiApplication>
@@ -53,7 +54,7 @@ TEST(FrameBesideTest, RightOfTheMainWindowElseLeftElseOverItAsLittleAsTheAreaAll
     }
 }
 
-// A small main window on the offscreen screen, 800 wide: room beside it for the JSON window, not for the wider request
+// A small main window on the offscreen screen, 800 wide: room beside it for the JSON window, not for the wider exchange
 // window.
 class SideWindowPlaceTest : public ::testing::Test {
 protected:
@@ -67,6 +68,13 @@ protected:
                         std::make_shared<RequestRecord>(Request()));
         log.AppendEntry(QStringLiteral("获取部门列表：\r\n"), QStringLiteral("{\"errcode\":0}"),
                         std::make_shared<RequestRecord>(Request()));
+        actions.Follow(&history);
+        for (int entry = 0; entry < 2; ++entry) {
+            auto record = std::make_shared<ExchangeRecord>();
+            record->request = log.Entries()[size_t(entry)].request;
+            record->logEntry = entry;
+            history.Add(record);
+        }
     }
 
     static RequestRecord Request()
@@ -94,6 +102,7 @@ protected:
     LogView log;
     JsonWindows jsonWindows{&log};
     LogEntryActions actions{&log};
+    ExchangeHistory history;
 };
 
 TEST_F(SideWindowPlaceTest, BothOpenBesideTheMainWindowAndWhereTheUserLastMovedOneOfTheirKind)
@@ -109,7 +118,7 @@ TEST_F(SideWindowPlaceTest, BothOpenBesideTheMainWindowAndWhereTheUserLastMovedO
                frame.top() == log.frameGeometry().top() && room.contains(frame);
     };
     auto json = Shown(jsonWindows.Open(0));
-    auto request = Shown(actions.ShowRequest(0));
+    auto request = Shown(actions.ShowExchange(0));
     ASSERT_TRUE(json && request);
     EXPECT_TRUE(rightOfIt(*json)) << testing::PrintToString(json->frameGeometry());
     EXPECT_TRUE(atTheEdge(*request, Qt::RightEdge)) << testing::PrintToString(request->frameGeometry());
@@ -125,7 +134,7 @@ TEST_F(SideWindowPlaceTest, BothOpenBesideTheMainWindowAndWhereTheUserLastMovedO
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.pos() == mainTo; }));
 
     auto nextJson = Shown(jsonWindows.Open(1));
-    auto nextRequest = Shown(actions.ShowRequest(1));
+    auto nextRequest = Shown(actions.ShowExchange(1));
     ASSERT_TRUE(nextJson && nextRequest);
     EXPECT_EQ(nextJson->pos(), movedTo);
     EXPECT_TRUE(atTheEdge(*nextRequest, Qt::LeftEdge)) << testing::PrintToString(nextRequest->frameGeometry());
