@@ -47,12 +47,15 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvina.corvina"));
     QApplication::setWindowIcon(ApplicationIcon());
 
+
+    // Message boxes, drop-down lists and the calendar are windows of their own, which take the application's font
+    // rather than the main window's. Set before the window is made, it is also the font the form's pages are built in
+    // before they join the window, so that no control is measured in the platform's faces first.
+    QApplication::setFont(TForm1::FormFont());
+
     QtUserDialogs dialogs;
     TForm1 window(Endpoint::Production(), dialogs);
     Form1 = &window;
-    // Message boxes, drop-down lists and the calendar are windows of their own, which take the application's font
-    // rather than the main window's.
-    QApplication::setFont(window.font());
 
     window.show();
     return app.exec();
