@@ -12,7 +12,7 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFont>
-#include <QGuiApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QScreen>
 #include <QResizeEvent>
@@ -42,7 +42,8 @@ namespace {
 // the nearest common stand-in for Tahoma's narrow Latin letters.
 QFont FontWithFallbacks(QStringList families, int pointSize)
 {
-    const QFont platform = QGuiApplication::font();
+    // The platform's own default, not the application's font, which may already be the form's.
+    const QFont platform = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     QStringList defaults = platform.families();
     if (defaults.isEmpty())
         defaults.append(platform.family());
@@ -221,9 +222,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
       dialogs_(dialogs)
 {
     // Before the controls exist, so that each is made in this font instead of being laid out again for it.
-    setFont(FontWithFallbacks({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                               QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
-                              8));
+    setFont(FormFont());
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("钉钉 ") + tr("(calls the open API by hand, saves only when asked)") +
                    QStringLiteral(" — Corvina"));
@@ -326,6 +325,13 @@ void TForm1::PlaceOnScreen()
     // The window's own geometry, not move(): that would add the frame offset Qt has last been told of, which may be
     // none yet at the first expose.
     setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), inner));
+}
+
+QFont TForm1::FormFont()
+{
+    return FontWithFallbacks({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                              QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
+                             8);
 }
 
 TForm1::~TForm1()

@@ -26,6 +26,7 @@ class ExchangeProgress;
 class SecretMask;
 class LogSaver;
 class QCloseEvent;
+class QFont;
 class QPushButton;
 class QShowEvent;
 class SavedKeysDialog;
@@ -42,6 +43,11 @@ class TForm1 : public QWidget {
 public:
     TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The faces the form's controls are drawn in. Made the application's font before the window is made, the form's
+    // pages, which are built apart from the window and only then put in it, are laid out once, in these faces,
+    // rather than first in the platform's.
+    static QFont FormFont();
 
     // The token with the keys it was obtained with, kept until it nears the end of the lifetime its reply announced
     // (for the run when it announced none); dropped when the keys in the boxes differ from those, by whatever route

@@ -1,19 +1,27 @@
-// The program before its window: the command line, a missing display, a missing session bus. Each case runs the
-// real program, or the start-up probe, in a process of its own.
+// The program before its window: the command line, a missing display, a missing session bus, the icon it gives the
+// window manager. Each case runs the real program, or the start-up probe, in a process of its own.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QImage>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -263,6 +271,91 @@ TEST(SessionBus, ARunUnderXWithoutASessionBusWritesNoFile)
                 ::kill(line.mid(21).toInt(), SIGTERM);
         }
     }
+}
+
+// The images of the icon that a top-level window on the display offers the window manager (_NET_WM_ICON: for each
+// its width, its height, then its pixels as ARGB); none while no window has one.
+std::vector<QImage> WindowIconOn(xcb_connection_t* connection)
+{
+    const auto reply = [](auto* pointer) {
+        return std::unique_ptr<std::remove_pointer_t<decltype(pointer)>, decltype(&std::free)>(pointer, &std::free);
+    };
+    const auto atom =
+        reply(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 12, "_NET_WM_ICON"), nullptr));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto tree = reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    if (!atom || !tree)
+        return {};
+    const xcb_window_t* windows = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto property = reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, windows[i], atom->atom, XCB_ATOM_CARDINAL, 0, 1 << 20),
+            nullptr));
+        if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) == 0)
+            continue;
+        const auto* value = static_cast<const quint32*>(xcb_get_property_value(property.get()));
+        const size_t count = size_t(xcb_get_property_value_length(property.get())) / 4;
+        std::vector<QImage> images;
+        for (size_t at = 0; at + 2 <= count;) {
+            const int width = int(value[at]);
+            const int height = int(value[at + 1]);
+            at += 2;
+            if (at + size_t(width) * size_t(height) > count)
+                return {};  // cut short: not an icon
+            QImage image(width, height, QImage::Format_ARGB32);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    image.setPixel(x, y, value[at++]);
+            }
+            images.push_back(image);
+        }
+        return images;
+    }
+    return {};
+}
+
+// The window manager gets the program's icon in every size it is drawn in, each image as drawn, though the program
+// decodes them only when they are first asked for.
+TEST(WindowIcon, EverySizeReachesTheWindowManager)
+{
+    const Xvfb x;
+    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start; scripts/setup.sh installs it";
+    QTemporaryDir home;
+    QProcessEnvironment environment = WithoutDisplay();
+    environment.insert(QStringLiteral("DISPLAY"), x.Display());
+    environment.insert(QStringLiteral("HOME"), home.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CORVINA_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(x.Display().toLatin1().constData(), nullptr), &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
+    std::vector<QImage> images;
+    const bool offered = QTest::qWaitFor(
+        [&] {
+            images = WindowIconOn(connection.get());
+            return !images.empty() || program.state() != QProcess::Running;
+        },
+        30000);
+    program.kill();
+    program.waitForFinished(30000);
+    ASSERT_TRUE(offered && !images.empty()) << "no window offered an icon";
+
+    std::vector<int> sides;
+    for (const QImage& image : images) {
+        SCOPED_TRACE(image.width());
+        sides.push_back(image.width());
+        // The file's image as a pixmap carries it, which is how the window's icon holds it.
+        const QImage drawn =
+            QPixmap::fromImage(QImage(QStringLiteral(CORVINA_ICON_DIR "/corvina-%1.png").arg(image.width())))
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(image == drawn) << "not the image in the file";
+    }
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
 }
 
 }  // namespace
