@@ -17,24 +17,9 @@ fi
 
 size=$1
 shift
-root=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-
-# The server writes its display number once it accepts clients.
-coproc XVFB { exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "${size}x24" 2>/dev/null; }
-xvfb_pid=$XVFB_PID
-read -r display <&"${XVFB[0]}" || { echo "UnderOpenbox: Xvfb did not start; scripts/setup.sh installs it" >&2; exit 1; }
-
+source "$(dirname "$(realpath "$0")")/PrivateDisplay.sh"
 # openbox and the command keep whatever they would write in folders of their own; no session bus is started.
-mkdir -p "$root/home"
-export DISPLAY=:$display HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_CACHE_HOME=$root/home/.cache
-export XDG_DATA_HOME=$root/home/.local/share XDG_STATE_HOME=$root/home/.local/state
+start_private_display UnderOpenbox "$size"
 export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
 openbox --sm-disable --startup "bash $(printf '%q ' "$(realpath "$0")" --inside "$root/status" "$@")"
 [ -f "$root/status" ] || { echo "UnderOpenbox: openbox ended before the command ran" >&2; exit 1; }

@@ -24,25 +24,9 @@ if ! command -v weston >/dev/null; then
     echo "UnderWeston: skipped, weston is not installed (scripts/setup.sh installs it)" >&2
     exit 77
 fi
-root=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-
-# The server writes its display number once it accepts clients.
-coproc XVFB { exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "${size}x24" 2>/dev/null; }
-xvfb_pid=$XVFB_PID
-read -r display <&"${XVFB[0]}" || { echo "UnderWeston: Xvfb did not start; scripts/setup.sh installs it" >&2; exit 1; }
-
+source "$(dirname "$(realpath "$0")")/PrivateDisplay.sh"
 # Weston and the command keep whatever they would write in folders of their own.
-mkdir -p "$root/home" "$root/run"
-chmod 700 "$root/run"
-export DISPLAY=:$display HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_CACHE_HOME=$root/home/.cache
-export XDG_DATA_HOME=$root/home/.local/share XDG_STATE_HOME=$root/home/.local/state XDG_RUNTIME_DIR=$root/run
+start_private_display UnderWeston "$size"
 export QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset WAYLAND_DISPLAY WAYLAND_SOCKET
 

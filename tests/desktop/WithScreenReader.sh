@@ -30,24 +30,9 @@ done
 
 size=$1
 shift
-root=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-
-coproc XVFB { exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "${size}x24" 2>/dev/null; }
-xvfb_pid=$XVFB_PID
-read -r display <&"${XVFB[0]}" || { echo "WithScreenReader: Xvfb did not start" >&2; exit 1; }
-
+source "$(dirname "$(realpath "$0")")/PrivateDisplay.sh"
 # Everything Orca, speech-dispatcher and the buses would write stays in folders of the run's own.
-mkdir -p "$root/home" "$root/runtime"
-chmod 700 "$root/runtime"
-export DISPLAY=:$display HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_CACHE_HOME=$root/home/.cache
-export XDG_DATA_HOME=$root/home/.local/share XDG_STATE_HOME=$root/home/.local/state XDG_RUNTIME_DIR=$root/runtime
+start_private_display WithScreenReader "$size"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 CORVINA_SPEECH_LOG=$root/speech.log
 : >"$CORVINA_SPEECH_LOG"
 # speech-dispatcher, which Orca starts, speaks with espeak-ng into libao's null device: a machine without a sound
