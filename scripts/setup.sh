@@ -77,6 +77,9 @@ har_validator="${XDG_CACHE_HOME:-$HOME/.cache}/corvina/har-validator"
 if [ ! -d "$har_validator/node_modules/har-validator" ]; then
     echo "Installing har-validator into $har_validator" >&2
     mkdir -p "$har_validator"
-    npm install --prefix "$har_validator" --no-save --no-audit --no-fund --loglevel=error har-validator@5.1.5 >&2 ||
+    # npm's node trusts the roots it was built with; the system's own (a proxy's CA added with update-ca-certificates
+    # among them) are added to those.
+    NODE_EXTRA_CA_CERTS="${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt}" \
+        npm install --prefix "$har_validator" --no-save --no-audit --no-fund --loglevel=error har-validator@5.1.5 >&2 ||
         echo "har-validator could not be installed; the HAR schema test will skip" >&2
 fi
