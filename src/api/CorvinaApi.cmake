@@ -1,5 +1,5 @@
 # The widget-free library's sources and its generated header, for the tool's build and for the fuzzers' instrumented
-# one. A source added to src/api is listed here.
+# one. A source added to src/api is listed here, and only here: both builds and the translations read this list.
 set(CORVINA_API_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CORVINA_API_SOURCES
     AccessToken.cpp

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kMargin = 4;  // as QPlainTextEdit's document margin
-// Laying out the pieces off screen after a width change, per turn of the event loop.
+// Laying out the blocks off screen after a width change, per turn of the event loop.
 constexpr std::chrono::microseconds kLayoutSlice{1500};
 // Grapheme clusters are looked for this far around the caret.
 constexpr qsizetype kClusterWindow = 64;
@@ -130,7 +130,7 @@ void LogView::AppendEntry(const QString& header, const QString& body, std::share
 }
 
 // Lays the text out again when the face or the width changed, keeping the first visible character on the top line
-// (or the end in view, when it was), and leaves the pieces off screen to the next turns of the event loop.
+// (or the end in view, when it was), and leaves the blocks off screen to the next turns of the event loop.
 void LogView::Relayout(bool force)
 {
     QFont face = font();
@@ -202,16 +202,6 @@ void LogView::ScrollToPosition(qsizetype position) { ScrollToLine(layout_.LineOf
 int LogView::FirstVisibleLine() const { return layout_.LinesBefore(top_.block) + top_.line; }
 
 int LogView::VisibleLineCount() const { return std::max(1, (viewport()->height() - kMargin) / layout_.LineHeight()); }
-
-int LogView::LineOf(qsizetype position)
-{
-    const LogLine line = layout_.LineOf(std::clamp<qsizetype>(position, 0, document_.Size()));
-    return layout_.LinesBefore(line.block) + line.line;
-}
-
-qsizetype LogView::LineStart(int line) { return layout_.LineStart(layout_.LineAt(line)); }
-
-qsizetype LogView::LineContentEnd(int line) { return layout_.LineEnd(layout_.LineAt(line)); }
 
 std::pair<qsizetype, qsizetype> LogView::LineRange(qsizetype position)
 {
@@ -361,9 +351,9 @@ void LogView::paintEvent(QPaintEvent*)
 // fills the margin beside the header.
 void LogView::PaintNote(QPainter& painter, size_t block, const QTextLayout& shaped, qreal top)
 {
-    const LogBlock& piece = document_.Block(block);
-    const int entry = document_.EntryAt(piece.start);
-    if (entry < 0 || size_t(entry) >= notes_.size() || Entries()[size_t(entry)].start != piece.start)
+    const qsizetype start = document_.Block(block).start;
+    const int entry = document_.EntryAt(start);
+    if (entry < 0 || size_t(entry) >= notes_.size() || Entries()[size_t(entry)].start != start)
         return;
     const Note& note = notes_[size_t(entry)];
     if (note.text.isEmpty() && note.warning.isEmpty())

@@ -17,7 +17,7 @@ class QMenu;
 class QPainter;
 class QTextLayout;
 
-// The log pane. It keeps the text exactly as appended (LogDocument) and lays it out a piece at a time with Qt's text
+// The log pane. It keeps the text exactly as appended (LogDocument) and lays it out a block at a time with Qt's text
 // engine (LogLayout). An append, a scroll or a paint shapes only what is on screen, however long the log or a line of
 // it is. A change of width or face lays out the lines on screen at once and the rest a slice per turn of the event
 // loop, as a search (LogSearch) runs, so that the window keeps answering while either goes through the whole log.
@@ -36,6 +36,7 @@ public:
     void AppendEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
     const LogDocument& Document() const { return document_; }
+    // The lines as laid out, for the tests of line breaking and zoom; the pane itself goes through its own methods.
     LogLayout& Layout() { return layout_; }
     const QString& Text() const { return document_.Text(); }
     const std::vector<Entry>& Entries() const { return document_.Entries(); }
@@ -50,21 +51,17 @@ public:
     void SelectAll();
     void Copy() const;
 
-    // Visual lines, numbered from the top; lines of pieces not laid out yet are estimated.
+    // Visual lines, numbered from the top; lines of blocks not laid out yet are estimated.
     int VisualLineCount() const { return layout_.LineCount(); }
     int FirstVisibleLine() const;
     int VisibleLineCount() const;
-    // The visual line that holds `position`, and where a line starts and its text ends (its line break left out).
-    int LineOf(qsizetype position);
-    qsizetype LineStart(int line);
-    qsizetype LineContentEnd(int line);
     // The visual line that holds `position`, from its start to its end with its line break.
     std::pair<qsizetype, qsizetype> LineRange(qsizetype position);
     // Where a character is drawn, in viewport coordinates; and the position nearest to a viewport point.
     QRectF CharacterRect(qsizetype position) const;
     qsizetype PositionAt(QPointF point);
     void ScrollToPosition(qsizetype position);
-    // Whether the pieces off screen are still being laid out after a width change.
+    // Whether the blocks off screen are still being laid out after a width change; for the tests, which wait on it.
     bool IsLayingOut() const { return layoutTimer_.isActive(); }
 
     // Looks for `needle` after the selection (or before it), wrapping around at the end of the log, and selects

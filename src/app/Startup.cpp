@@ -57,8 +57,9 @@ void NoteClosedStdout()
         close(placeholder);
 }
 
-// What was written to stdout has reached it: a full disk or a closed stdout is reported, with status 1.
-int Written()
+// The exit status once stdout is flushed: 0 when what was written to it has reached it; a full disk or a closed
+// stdout is reported, with status 1.
+int StdoutExitStatus()
 {
     if (!stdoutClosed && std::fflush(stdout) == 0 && !std::ferror(stdout))
         return 0;
@@ -102,13 +103,13 @@ int AnswerCommandLine()
                         .arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return Written();
+        return StdoutExitStatus();
     }
     if (parser.isSet(version)) {
         // The first line stays the program's name and version alone, for scripts that read it.
         std::printf("corvina %s\n%s\n", CORVINA_VERSION,
                     qPrintable(QCoreApplication::translate("CommandLine", "server: %1").arg(server)));
-        return Written();
+        return StdoutExitStatus();
     }
     return fail(QCoreApplication::translate("CommandLine", "no option given"));
 }
@@ -136,9 +137,9 @@ QString Quoted(const QString& text)
     return close < 0 ? QString() : text.mid(open + 1, close - open - 1);
 }
 
-// The program's own text in the language of the locale; the application object is only half made, so the
-// translation is looked up here rather than installed.
-QString Own(const char* text)
+// tr() before the translator is installed: the program's own text in the language of the locale, looked up here
+// because the application object is only half made.
+QString EarlyTr(const char* text)
 {
     static QTranslator* own = [] {
         auto* translator = new QTranslator;
@@ -164,26 +165,27 @@ QString WhatWasTried()
             text.startsWith(QLatin1String("could not connect to display"))) {
             xcbDisplay = text.mid(28).trimmed();
         } else if (text.startsWith(QLatin1String("Could not find the Qt platform plugin"))) {
-            tried += Own(QT_TRANSLATE_NOOP("CommandLine", "the Qt platform plugin \"%1\" is not installed"))
+            tried += EarlyTr(QT_TRANSLATE_NOOP("CommandLine", "the Qt platform plugin \"%1\" is not installed"))
                          .arg(Quoted(text));
         } else if (text.startsWith(QLatin1String("Could not load the Qt platform plugin"))) {
             const QString plugin = Quoted(text);
             if (plugin == QLatin1String("xcb"))
                 tried +=
                     xcbDisplay.isEmpty()
-                        ? Own(QT_TRANSLATE_NOOP("CommandLine", "the X display cannot be opened (DISPLAY is unset)"))
-                        : Own(QT_TRANSLATE_NOOP("CommandLine", "the X display %1 cannot be opened")).arg(xcbDisplay);
+                        ? EarlyTr(QT_TRANSLATE_NOOP("CommandLine", "the X display cannot be opened (DISPLAY is unset)"))
+                        : EarlyTr(QT_TRANSLATE_NOOP("CommandLine", "the X display %1 cannot be opened"))
+                              .arg(xcbDisplay);
             else if (plugin.startsWith(QLatin1String("wayland")))
-                tried += Own(QT_TRANSLATE_NOOP("CommandLine", "the Wayland display %1 cannot be opened"))
+                tried += EarlyTr(QT_TRANSLATE_NOOP("CommandLine", "the Wayland display %1 cannot be opened"))
                              .arg(qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0")));
             else
-                tried +=
-                    Own(QT_TRANSLATE_NOOP("CommandLine", "the Qt platform plugin \"%1\" failed to start")).arg(plugin);
+                tried += EarlyTr(QT_TRANSLATE_NOOP("CommandLine", "the Qt platform plugin \"%1\" failed to start"))
+                             .arg(plugin);
         }
     }
     if (tried.isEmpty())
-        tried += Own(QT_TRANSLATE_NOOP("CommandLine", "no Qt platform plugin could be started"));
-    return Own(QT_TRANSLATE_NOOP("CommandLine", "cannot open a display: %1")).arg(tried.join(QStringLiteral("; ")));
+        tried += EarlyTr(QT_TRANSLATE_NOOP("CommandLine", "no Qt platform plugin could be started"));
+    return EarlyTr(QT_TRANSLATE_NOOP("CommandLine", "cannot open a display: %1")).arg(tried.join(QStringLiteral("; ")));
 }
 
 // While the application object is made, standard error is a memory file: the platform plug-ins' libraries write to

@@ -1,4 +1,4 @@
-// The log pane's parts on their own: the document's pieces and the sliced search, with pieces and slices of a few
+// The log pane's parts on their own: the document's blocks and the sliced search, with blocks and slices of a few
 // characters so that their edges are easy to reach.
 #include "app/log/LogDocument.h"
 #include "app/log/LogSearch.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-// Pieces tile the text, each line break ends the piece it is in, and a long paragraph is cut only where a line may
+// Blocks tile the text, each line break ends the block it is in, and a long paragraph is cut only where a line may
 // break, or between clusters where a run has no such place: never inside a cluster, a surrogate pair or a CR LF.
 TEST(LogDocumentTest, CutsLongParagraphsOnlyWhereALineMayBreak)
 {

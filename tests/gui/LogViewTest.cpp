@@ -19,6 +19,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -52,6 +53,15 @@ protected:
             return false;
         return finished.takeFirst().at(0).toBool();
     }
+
+    // The visual line, numbered from the top, that holds `position`; and where the line numbered `line` starts.
+    int LineOf(qsizetype position)
+    {
+        LogLayout& layout = view.Layout();
+        const LogLine line = layout.LineOf(std::clamp<qsizetype>(position, 0, view.Document().Size()));
+        return layout.LinesBefore(line.block) + line.line;
+    }
+    qsizetype LineStart(int line) { return view.Layout().LineStart(view.Layout().LineAt(line)); }
 
     LogView view;
 };
@@ -124,9 +134,10 @@ TEST_F(LogViewTest, LaysOutEveryScriptWithinThePaneAndReadsItBackExactly)
     };
     QAccessibleTextInterface* accessible = QAccessible::queryAccessibleInterface(&view)->textInterface();
     const int mixed = static_cast<int>(std::size(samples)) - 1;
-    auto Width = [&](const QString& piece) {
+    // The natural width of `piece` in the face and with the tab stops that `block` was laid out in.
+    auto Width = [&](size_t block, const QString& piece) {
         QTextLayout measured(piece, layout.Font());
-        QTextOption option = layout.TextOption();
+        QTextOption option = layout.Shaped(block).textOption();
         option.setWrapMode(QTextOption::NoWrap);
         measured.setTextOption(option);
         measured.beginLayout();
@@ -158,7 +169,7 @@ TEST_F(LogViewTest, LaysOutEveryScriptWithinThePaneAndReadsItBackExactly)
                     EXPECT_LE(layout.Shaped(block).lineAt(line).naturalTextWidth(), available + 0.5);
                     // Measured apart, the same text fits too, unless its faces depend on the scripts around it.
                     if (document.EntryAt(start) != mixed) {
-                        EXPECT_LE(Width(ink), available + 0.5);
+                        EXPECT_LE(Width(block, ink), available + 0.5);
                     }
                 }
                 clusters.setPosition(start);
@@ -173,7 +184,7 @@ TEST_F(LogViewTest, LaysOutEveryScriptWithinThePaneAndReadsItBackExactly)
                     breaks.setPosition(end);
                     const qsizetype wordEnd = breaks.toNextBoundary();
                     if (wordStart >= 0) {
-                        EXPECT_GT(Width(text.mid(wordStart, wordEnd - wordStart).trimmed()), available - 0.5)
+                        EXPECT_GT(Width(block, text.mid(wordStart, wordEnd - wordStart).trimmed()), available - 0.5)
                             << "broken inside a word at " << end;
                     }
                 }
@@ -266,7 +277,7 @@ TEST_F(LogViewTest, ANewEntryTallerThanThePaneShowsFromItsHeader)
         view.AppendEntry(QStringLiteral("获取部门：\r\n"), QStringLiteral("{\"errcode\":0}"));
     };
     const auto appendTall = [&] { view.AppendEntry(QStringLiteral("获取部门列表：\r\n"), tall); };
-    const auto headerOfLast = [&] { return view.LineOf(view.Entries().back().start); };
+    const auto headerOfLast = [&] { return LineOf(view.Entries().back().start); };
     const auto atEnd = [&] { return bar->value() == bar->maximum(); };
 
     for (int i = 0; i < 12; ++i)
@@ -281,7 +292,7 @@ TEST_F(LogViewTest, ANewEntryTallerThanThePaneShowsFromItsHeader)
         EXPECT_EQ(bar->value(), view.FirstVisibleLine());
         EXPECT_FALSE(atEnd());
         // The errcode, on the reply's first line, is on screen.
-        EXPECT_LT(view.LineOf(view.Entries().back().start + view.Entries().back().headerLength),
+        EXPECT_LT(LineOf(view.Entries().back().start + view.Entries().back().headerLength),
                   view.FirstVisibleLine() + view.VisibleLineCount());
     }
     appendShort();
@@ -377,8 +388,8 @@ TEST_F(LogViewTest, FindVisitsEveryHitInTurnAndWrapsAround)
         const qsizetype expected = hits[turn % hits.size()];
         EXPECT_EQ(view.SelectionStart(), expected) << turn;
         EXPECT_EQ(view.SelectionEnd(), expected + 4);
-        EXPECT_TRUE(view.LineOf(expected) >= view.FirstVisibleLine() &&
-                    view.LineOf(expected) < view.FirstVisibleLine() + view.VisibleLineCount())
+        EXPECT_TRUE(LineOf(expected) >= view.FirstVisibleLine() &&
+                    LineOf(expected) < view.FirstVisibleLine() + view.VisibleLineCount())
             << "hit not scrolled into view";
     }
     // Now at the second hit; back past the first to the last.
@@ -538,7 +549,7 @@ TEST_F(LogViewTest, TheFindBarCoversNoLineOfTheLog)
     EXPECT_FALSE(bar->geometry().intersects(view.viewport()->geometry()));
     EXPECT_TRUE(view.rect().contains(bar->geometry()));
     EXPECT_TRUE(lastLineShows());
-    const QRectF first = view.CharacterRect(view.LineStart(view.FirstVisibleLine()));
+    const QRectF first = view.CharacterRect(LineStart(view.FirstVisibleLine()));
     EXPECT_GE(first.top(), 0);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -605,14 +616,14 @@ TEST_F(LogViewTest, AResizeKeepsTheTopLineAndTheCaretWhileTheRestIsLaidOutLater)
     view.AppendEntry(QStringLiteral("获取会话：\r\n"), QStringLiteral("{}"));
     const qsizetype caret = words.size() / 2;
     view.SetSelection(caret, caret);
-    const qsizetype first = view.LineStart(view.FirstVisibleLine());
+    const qsizetype first = LineStart(view.FirstVisibleLine());
     for (int width : {500, 200, 360}) {
         SCOPED_TRACE(width);
         view.resize(width, 210);
         EXPECT_TRUE(view.IsLayingOut());
         auto topHoldsFirst = [&] {
             const int top = view.FirstVisibleLine();
-            return view.LineStart(top) <= first && first < view.LineStart(top + 1);
+            return LineStart(top) <= first && first < LineStart(top + 1);
         };
         EXPECT_TRUE(topHoldsFirst());
         EXPECT_EQ(view.CursorPosition(), caret);

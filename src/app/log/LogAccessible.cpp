@@ -121,7 +121,7 @@ private:
     }
 
     // The piece of text of the given kind that holds `offset`. A line break, CR LF being one, ends the line and the
-    // paragraph it is in; a paragraph longer than the pieces the pane lays it out in is read a piece at a time.
+    // paragraph it is in; a paragraph longer than the blocks the pane lays it out in is read a block at a time.
     std::pair<qsizetype, qsizetype> Boundary(qsizetype offset, QAccessible::TextBoundaryType type) const
     {
         const LogDocument& document = View()->Document();

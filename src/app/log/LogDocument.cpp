@@ -1,4 +1,4 @@
-// The log pane's text, its entries and the pieces it is cut into for laying out.
+// The log pane's text, its entries and the blocks it is cut into for laying out.
 #include "app/log/LogDocument.h"
 
 #include "api/RequestRecord.h"
@@ -22,7 +22,7 @@ size_t LogDocument::Append(const QString& header, const QString& body, std::shar
     text_.append(header);
     text_.append(body);
     text_.append(QLatin1String("\r\n"));
-    // The last piece is the open one after the last line break: it is cut again with what follows.
+    // The last block is the open one after the last line break: it is cut again with what follows.
     const size_t changed = blocks_.size() - 1;
     const qsizetype from = blocks_.back().start;
     blocks_.pop_back();
@@ -42,13 +42,13 @@ void LogDocument::Split(qsizetype from)
         const uint8_t breakLength = end >= n                                                        ? 0
                                     : (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ? 2
                                                                                                     : 1;
-        qsizetype piece = start;
-        while (end - piece > blockSize_) {
-            const qsizetype cut = CutNear(piece, piece + blockSize_, end);
-            blocks_.push_back({piece, static_cast<int32_t>(cut - piece), 0});
-            piece = cut;
+        qsizetype blockStart = start;
+        while (end - blockStart > blockSize_) {
+            const qsizetype cut = CutNear(blockStart, blockStart + blockSize_, end);
+            blocks_.push_back({blockStart, static_cast<int32_t>(cut - blockStart), 0});
+            blockStart = cut;
         }
-        blocks_.push_back({piece, static_cast<int32_t>(end - piece), breakLength});
+        blocks_.push_back({blockStart, static_cast<int32_t>(end - blockStart), breakLength});
         if (breakLength == 0)
             return;
         start = end + breakLength;

@@ -1,4 +1,4 @@
-// The log pane's text: exactly as appended, its entries, and the pieces it is laid out in.
+// The log pane's text: exactly as appended, its entries, and the blocks it is laid out in.
 #pragma once
 
 #include <QString>
@@ -19,9 +19,9 @@ struct LogEntry {
     std::shared_ptr<const RequestRecord> request;
 };
 
-// A piece of a paragraph that is laid out on its own: a whole paragraph, or a slice of a long one, cut where a line
+// The part of a paragraph that is laid out on its own: a whole paragraph, or a slice of a long one, cut where a line
 // may break (or, in a run without such a place, between two grapheme clusters), so that laying out one never needs
-// another. The pieces tile the text; a line break belongs to the piece it ends.
+// another. The blocks tile the text; a line break belongs to the block it ends.
 struct LogBlock {
     qsizetype start;
     int32_t length;       // the text before the line break
@@ -32,11 +32,11 @@ class LogDocument {
 public:
     static constexpr qsizetype kDefaultBlockSize = 2048;
 
-    // `blockSize`: the longest piece, in UTF-16 units (small in tests, so that their edges are easy to reach).
+    // `blockSize`: the longest block, in UTF-16 units (small in tests, so that their edges are easy to reach).
     explicit LogDocument(qsizetype blockSize = kDefaultBlockSize);
 
     // Appends header + body + CR LF as one entry, on a line of its own after the previous one, with the request sent
-    // for it. Returns the first piece that is new or changed; every piece from there on is.
+    // for it. Returns the first block that is new or changed; every block from there on is.
     size_t Append(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
     const QString& Text() const { return text_; }
@@ -53,9 +53,9 @@ public:
     size_t BlockCount() const { return blocks_.size(); }
     const LogBlock& Block(size_t block) const { return blocks_[block]; }
     QStringView BlockText(size_t block) const;
-    // The piece that holds `position`; the end of the text is in the last piece.
+    // The block that holds `position`; the end of the text is in the last block.
     size_t BlockAt(qsizetype position) const;
-    // Where the piece ends with its line break.
+    // Where the block ends with its line break.
     qsizetype BlockEnd(size_t block) const
     {
         return blocks_[block].start + blocks_[block].length + blocks_[block].breakLength;

@@ -1,4 +1,4 @@
-// Laying the log pane's pieces out into visual lines, a piece at a time, with estimates for the rest.
+// Laying the log pane's blocks out into visual lines, a block at a time, with estimates for the rest.
 #include "app/log/LogLayout.h"
 
 #include <QFontMetricsF>
@@ -56,7 +56,7 @@ void LogLayout::ProbeLineHeight()
     probe.endLayout();
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(line.height())));
     probed_ = true;
-    // Shaped pieces were placed for the height before.
+    // Shaped blocks were placed for the height before.
     shaped_.clear();
     shapedOrder_.clear();
 }
@@ -150,7 +150,7 @@ void LogLayout::Record(size_t block, const QTextLayout& layout)
 
 int LogLayout::LineCountOf(size_t block)
 {
-    // A piece asked for now is about to be shown, so it is shaped into the cache that painting takes it from.
+    // A block asked for now is about to be shown, so it is shaped into the cache that painting takes it from.
     if (!blocks_[block].laidOut)
         Shaped(block);
     return counts_[block];
@@ -203,7 +203,7 @@ LogLine LogLayout::LineOf(qsizetype position)
 LogLine LogLayout::LineAt(int number)
 {
     number = std::clamp(number, 0, std::max(0, LineCount() - 1));
-    // The last piece whose lines before it are at most `number`, found down the Fenwick tree.
+    // The last block whose lines before it are at most `number`, found down the Fenwick tree.
     size_t index = 0;
     int64_t remaining = number;
     size_t step = 1;

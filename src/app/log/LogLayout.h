@@ -1,4 +1,4 @@
-// The visual lines of the log pane's pieces for one face and width, from Qt's own shaping and line breaking.
+// The visual lines of the log pane's blocks for one face and width, from Qt's own shaping and line breaking.
 #pragma once
 
 #include "app/log/LogDocument.h"
@@ -15,57 +15,56 @@
 
 class QTextLayout;
 
-// A visual line: the piece it is in and its place among that piece's lines.
+// A visual line: the block it is in and its place among that block's lines.
 struct LogLine {
     size_t block = 0;
     int line = 0;
     bool operator==(const LogLine&) const = default;
 };
 
-// Lays the document's pieces out into visual lines with QTextLayout (Unicode line breaking, grapheme clusters where
-// a run has no break for the width, the pane's tab stops, bidirectional order), one piece at a time and only when
-// asked. A piece not laid out yet counts with an estimate of its lines, so that the whole can be scrolled at once;
-// the estimate gives way to the real count when the piece is laid out.
+// Lays the document's blocks out into visual lines with QTextLayout (Unicode line breaking, grapheme clusters where
+// a run has no break for the width, the pane's tab stops, bidirectional order), one block at a time and only when
+// asked. A block not laid out yet counts with an estimate of its lines, so that the whole can be scrolled at once;
+// the estimate gives way to the real count when the block is laid out.
 class LogLayout {
 public:
     explicit LogLayout(const LogDocument& document);
     ~LogLayout();
 
-    // A new face or width: every piece is to be laid out again.
+    // A new face or width: every block is to be laid out again.
     void SetFormat(const QFont& font, qreal width);
-    // The document's pieces from `first` on are new.
+    // The document's blocks from `first` on are new.
     void BlocksChanged(size_t first);
 
     qreal Width() const { return width_; }
     int LineHeight() const { return lineHeight_; }
-    const QTextOption& TextOption() const { return option_; }
     const QFont& Font() const { return font_; }
 
     // Lines of the whole document: those laid out, and estimates for the rest.
     int LineCount() const { return static_cast<int>(Prefix(counts_.size())); }
     int LinesBefore(size_t block) const { return static_cast<int>(Prefix(block)); }
-    // Lays the piece out if it is not, and returns its number of lines.
+    // Lays the block out if it is not, and returns its number of lines.
     int LineCountOf(size_t block);
-    // Where the piece's line starts and ends (its line break left out), as positions in the text.
+    // Where the block's line starts and ends (its line break left out), as positions in the text.
     qsizetype LineStart(LogLine line);
     qsizetype LineEnd(LogLine line);
     // The visual line that holds `position`; a line break is on the line it ends.
     LogLine LineOf(qsizetype position);
-    // The visual line with the given number, counting estimates for the pieces not laid out.
+    // The visual line with the given number, counting estimates for the blocks not laid out.
     LogLine LineAt(int number);
     // `line` moved by `delta` visual lines, clamped to the document.
     LogLine Step(LogLine line, int delta);
 
-    // The piece shaped and broken, for drawing and hit testing: line i at y = i * LineHeight().
+    // The block shaped and broken, for drawing and hit testing: line i at y = i * LineHeight().
     QTextLayout& Shaped(size_t block);
 
-    // Lays out pieces not yet laid out for about `budget`; false when none is left. `changedBefore` is set to the
+    // Lays out blocks not yet laid out for about `budget`; false when none is left. `changedBefore` is set to the
     // change in the count of lines before `anchor`.
     bool LayOutSome(std::chrono::microseconds budget, size_t anchor, int& changedBefore);
 
 private:
     struct BlockLines {
-        std::vector<uint16_t> starts;  // where lines 1.. start, from the piece's start; empty for one line
+        std::vector<uint16_t> starts;  // where lines 1.. start, from the block's start; empty for one line
         bool laidOut = false;
     };
 
@@ -87,11 +86,11 @@ private:
     qreal averageAdvance_ = 8;
 
     std::vector<BlockLines> blocks_;
-    std::vector<int32_t> counts_;  // lines per piece, laid out or estimated
+    std::vector<int32_t> counts_;  // lines per block, laid out or estimated
     std::vector<int64_t> tree_;    // a Fenwick tree over counts_
-    size_t nextToLayOut_ = 0;      // no piece before this is left to lay out
+    size_t nextToLayOut_ = 0;      // no block before this is left to lay out
 
-    // The last few pieces shaped, for painting them again without shaping.
+    // The last few blocks shaped, for painting them again without shaping.
     std::unordered_map<size_t, std::unique_ptr<QTextLayout>> shaped_;
     std::deque<size_t> shapedOrder_;
 };

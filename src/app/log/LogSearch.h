@@ -20,6 +20,7 @@ public:
     void Start(const QString& needle, Qt::CaseSensitivity sensitivity, bool forward, qsizetype origin);
     // Ends the search and the count at once: nothing more is reported.
     void Cancel();
+    // Whether slices are still to come; for the tests of Cancel.
     bool IsRunning() const { return timer_.isActive(); }
 
 signals:

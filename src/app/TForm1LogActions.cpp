@@ -1,5 +1,6 @@
-// The actions on exchanges joined to the log and the list of exchanges, and saving the log: the save dialog, then the
-// file written off the window's thread, a failure in the failure box.
+// The window's answers to the actions of the log and of the list of exchanges: sending an exchange again, exporting
+// exchanges as HAR, and saving the log (the save dialog, then the file written off the window's thread by LogSaver, a
+// failure in the failure box).
 #include "app/TForm1.h"
 
 #include "api/HarExport.h"
