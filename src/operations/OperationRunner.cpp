@@ -90,15 +90,16 @@ void OperationRunner::Guarded(const std::function<void()>& operation)
     emit StateChanged(state_);
     try {
         operation();
-    } catch (const ExchangeAbandoned&) {
-        // The window is closing: nothing more is shown.
-    } catch (const ExchangeCancelled& e) {
-        // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been acted on
-        // by the server, with only its reply missing; nothing else would show that.
-        if (e.RequestSent() && !changeRequested_.isEmpty())
-            dialogs_.ShowMessage(ReachedServerText(changeRequested_));
     } catch (const ExchangeError& e) {
-        dialogs_.ShowFailure(FailureBoxText(e.Message()));
+        if (e.Kind() == FailureKind::Cancelled) {
+            // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been
+            // acted on by the server, with only its reply missing; nothing else would show that.
+            if (e.RequestSent() && !changeRequested_.isEmpty())
+                dialogs_.ShowMessage(ReachedServerText(changeRequested_));
+        } else if (e.Kind() != FailureKind::Abandoned) {
+            // (Abandoned: the window is closing, and nothing more is shown.)
+            dialogs_.ShowFailure(FailureBoxText(e.Message()));
+        }
     } catch (const std::exception& e) {
         dialogs_.ShowFailure(FailureBoxText(QString::fromLocal8Bit(e.what())));
     }
@@ -160,6 +161,8 @@ void OperationRunner::RunRequest(std::shared_ptr<RequestRecord> sent, const std:
             reply = Exchange(endpoint, *sent, url, secrets, record);
             emit MediaIdReceived(sent->mediaIdTarget, MediaIdOf(*reply.json));
         } catch (const ExchangeError& e) {
+            if (e.Stopped())
+                throw;
             if (record->outcome == ExchangeOutcome::Succeeded)
                 Failed(*record, e, reply.text, SecretMask(secrets));
             record->message = e.Message();
@@ -215,14 +218,16 @@ OperationRunner::Reply OperationRunner::Exchange(const Endpoint& endpoint, const
             JsonDoc = reply.json;
         }
     } catch (const ExchangeError& e) {
+        if (e.Stopped()) {
+            // The transport has put the stop on the record; a curl-reported Cancel of the monitor's is one too.
+            if (e.RequestSent() && !changeRequested_.isEmpty())
+                record->message = ReachedServerText(changeRequested_);
+            throw;
+        }
         // A failure before anything was sent (the upload's file), or of the reply's JSON, is not the transport's.
         if (record->outcome == ExchangeOutcome::Succeeded)
             Failed(*record, e, reply.text, recorded.capture->mask);
         record->message = FailureBoxText(e.Message());
-        throw;
-    } catch (const ExchangeCancelled& e) {
-        if (e.RequestSent() && !changeRequested_.isEmpty())
-            record->message = ReachedServerText(changeRequested_);
         throw;
     }
     return reply;

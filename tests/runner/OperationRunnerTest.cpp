@@ -167,14 +167,16 @@ TEST_F(OperationRunnerTest, ACancelOrACloseEndsTheRunWithoutAnEntry)
         bool readyToClose;
     };
     const Case cases[] = {
-        {"Cancel of a GET", [](OperationRunner&) { throw ExchangeCancelled(true); }, false, 0, false},
-        {"Cancel of a POST that went out", [](OperationRunner&) { throw ExchangeCancelled(true); }, true, 1, false},
-        {"Cancel of a POST before it went", [](OperationRunner&) { throw ExchangeCancelled(false); }, true, 0, false},
+        {"Cancel of a GET", [](OperationRunner&) { throw ExchangeError::Cancelled(true); }, false, 0, false},
+        {"Cancel of a POST that went out", [](OperationRunner&) { throw ExchangeError::Cancelled(true); }, true, 1,
+         false},
+        {"Cancel of a POST before it went", [](OperationRunner&) { throw ExchangeError::Cancelled(false); }, true, 0,
+         false},
         {"close",
          [](OperationRunner& r) {
              EXPECT_TRUE(r.DeferClose());
              EXPECT_EQ(r.CurrentState(), OperationRunner::State::Closing);
-             throw ExchangeAbandoned();
+             throw ExchangeError::Abandoned();
          },
          true, 0, true},
     };
