@@ -15,8 +15,8 @@ class ExchangeMonitor {
 public:
     virtual ~ExchangeMonitor() = default;
     // Runs `exchange`, which blocks until the exchange has ended, and returns once it has. May throw
-    // ExchangeAbandoned when the exchange was stopped because the program is ending, ExchangeCancelled when the user
-    // stopped it.
+    // ExchangeError::Abandoned() when the exchange was stopped because the program is ending, or
+    // ExchangeError::Cancelled() when the user stopped it.
     virtual void Run(const std::function<void()>& exchange) = 0;
     // Called while the exchange runs, from the thread that runs it: bytes of the request body sent so far, the body's
     // size (0 for a GET), and whether a request of the exchange, header and body, has been sent in full: the current

@@ -17,29 +17,44 @@ enum class FailureKind {
     TooLarge,    // the reply is larger than kMaxReplyBytes
     Status,      // the server answered with a status that is no success; the text is its status line
     Redirect,    // more redirects in a row than are followed, or one away from HTTPS
-    Cancelled,   // the user stopped the transfer
+    Cancelled,   // the user stopped the exchange; RequestSent() tells whether its request had gone out in full
+    Abandoned,   // the exchange was stopped because the program is ending
     Transfer,    // any other failure libcurl reports; the text quotes its reason
     NotJson,     // the reply is not one JSON value
     File,        // the upload's file could not be opened or read, or changed while it was sent
 };
 
-// A failure the user is shown: every exchange, file and JSON-reading failure carries the text of its message box
-// and its kind, for the code (and the tests) that tell failures apart without reading the text.
+// How an exchange ended when it did not succeed: every exchange, file and JSON-reading failure carries the text of
+// its message box and its kind, for the code (and the tests) that tell failures apart without reading the text. A
+// Cancel of the monitor's and the program's end are kinds of it too, with no text: the runner branches on them.
 // The text never holds a URL query, a token or a secret.
 class ExchangeError : public std::exception {
 public:
-    ExchangeError(FailureKind kind, QString message)
-        : kind_(kind), message_(std::move(message)), utf8_(message_.toUtf8())
+    ExchangeError(FailureKind kind, QString message, bool requestSent = false)
+        : kind_(kind), message_(std::move(message)), utf8_(message_.toUtf8()), requestSent_(requestSent)
     {
     }
+    // The user stopped the exchange. `requestSent`: its request had gone out in full, so the server may have acted
+    // on it.
+    static ExchangeError Cancelled(bool requestSent) { return {FailureKind::Cancelled, QString(), requestSent}; }
+    // The exchange was stopped because the program is ending: nothing is shown for it.
+    static ExchangeError Abandoned() { return {FailureKind::Abandoned, QString()}; }
+
     FailureKind Kind() const noexcept { return kind_; }
     const QString& Message() const noexcept { return message_; }
-    const char* what() const noexcept override { return utf8_.constData(); }
+    bool RequestSent() const noexcept { return requestSent_; }
+    // Whether the exchange was stopped (by the user or the program's end) rather than failed.
+    bool Stopped() const noexcept { return kind_ == FailureKind::Cancelled || kind_ == FailureKind::Abandoned; }
+    const char* what() const noexcept override
+    {
+        return utf8_.isEmpty() ? "the exchange was stopped" : utf8_.constData();
+    }
 
 private:
     FailureKind kind_;
     QString message_;
     QByteArray utf8_;
+    bool requestSent_;
 };
 
 // At most this many bytes of what a server sent go into a message, so that every box stays readable.
@@ -62,23 +77,3 @@ inline QString QuotedFromServer(std::string_view bytes, bool fromEnd = false)
         --cut;
     return QString::fromUtf8(bytes.data(), qsizetype(cut)) + u'…';
 }
-
-// The two ways an exchange stops without a failure to show are types of their own, not kinds of ExchangeError: each
-// is caught apart from the failures, and neither has a message box.
-
-// An exchange stopped because the program is ending: nothing is shown for it.
-class ExchangeAbandoned : public std::exception {
-public:
-    const char* what() const noexcept override { return "the exchange was abandoned"; }
-};
-
-// An exchange the user stopped. `requestSent`: its request had gone out in full, so the server may have acted on it.
-class ExchangeCancelled : public std::exception {
-public:
-    explicit ExchangeCancelled(bool requestSent = false) : requestSent_(requestSent) {}
-    bool RequestSent() const noexcept { return requestSent_; }
-    const char* what() const noexcept override { return "the exchange was cancelled"; }
-
-private:
-    bool requestSent_;
-};

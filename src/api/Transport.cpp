@@ -636,15 +636,10 @@ QString SendRequest(const Endpoint& endpoint, const QString& url, const QString&
         ended(ExchangeOutcome::Succeeded, std::nullopt, QString());
         return reply;
     } catch (const ExchangeError& e) {
-        const bool cancelled = e.Kind() == FailureKind::Cancelled;
-        ended(cancelled ? ExchangeOutcome::Cancelled : ExchangeOutcome::Failed, e.Kind(), e.Message());
-        throw;
-    } catch (const ExchangeCancelled& e) {
-        ended(ExchangeOutcome::Cancelled, FailureKind::Cancelled, QString());
+        // The program's end stops an exchange as a Cancel does, as far as its record tells.
+        const FailureKind kind = e.Kind() == FailureKind::Abandoned ? FailureKind::Cancelled : e.Kind();
+        ended(e.Stopped() ? ExchangeOutcome::Cancelled : ExchangeOutcome::Failed, kind, e.Message());
         record.requestSent = record.requestSent || e.RequestSent();
-        throw;
-    } catch (const ExchangeAbandoned&) {
-        ended(ExchangeOutcome::Cancelled, FailureKind::Cancelled, QString());
         throw;
     } catch (const std::exception& e) {
         ended(ExchangeOutcome::Failed, std::nullopt, QString::fromLocal8Bit(e.what()));

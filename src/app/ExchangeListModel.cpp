@@ -94,6 +94,7 @@ QString Outcome(const ExchangeRecord& record)
     case FailureKind::Redirect:
         return ExchangeListModel::tr("Redirect refused");
     case FailureKind::Cancelled:
+    case FailureKind::Abandoned:
         return ExchangeListModel::tr("Cancelled");
     case FailureKind::Transfer:
         return ExchangeListModel::tr("Transfer failed");

@@ -71,10 +71,10 @@ void ExchangeProgress::Run(const std::function<void()>& exchange)
     worker.join();
 
     if (abandoned_)
-        throw ExchangeAbandoned();
+        throw ExchangeError::Abandoned();
     // A Cancel that came after the exchange had ended leaves its outcome standing: its reply was real.
     if (stopped_)
-        throw ExchangeCancelled(stoppedAfterSending_);
+        throw ExchangeError::Cancelled(stoppedAfterSending_);
 }
 
 bool ExchangeProgress::Progress(std::int64_t sent, std::int64_t total, bool requestSent)

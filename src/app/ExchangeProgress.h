@@ -33,8 +33,8 @@ public:
     void Run(const std::function<void()>& exchange) override;
     bool Progress(std::int64_t sent, std::int64_t total, bool requestSent) override;
 
-    // Stops the running exchange because the program is ending; Run then throws ExchangeAbandoned, whatever the
-    // exchange's own outcome.
+    // Stops the running exchange because the program is ending; Run then throws ExchangeError::Abandoned(), whatever
+    // the exchange's own outcome.
     void Abandon();
 
 protected:

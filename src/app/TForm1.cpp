@@ -217,8 +217,11 @@ QAccessibleInterface* AccessibleMainWindow(const QString& className, QObject* ob
 TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
+      runner_(std::make_unique<OperationRunner>(std::move(endpoint), static_cast<RunnerDialogs&>(*this),
+                                                [this] { return TypedKeys(); })),
+      TokenHolder(runner_->TokenHolder()),
+      AccessToken(runner_->AccessToken()),
       ui_(std::make_unique<Ui::TForm1>()),
-      endpoint_(std::move(endpoint)),
       dialogs_(dialogs)
 {
     // Before the controls exist, so that each is made in this font instead of being laid out again for it.
@@ -261,8 +264,9 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     connect(ui_->edit_AppKey, &QLineEdit::textChanged, this, [this] { TokenHolder.Drop(); });
     connect(ui_->edit_AppSecret, &QLineEdit::textChanged, this, [this] { TokenHolder.Drop(); });
 
-    progress_ = std::make_shared<ExchangeProgress>(this, endpoint_.exchangeClock);
-    endpoint_.monitor = progress_;
+    progress_ = std::make_shared<ExchangeProgress>(this, runner_->GetEndpoint().exchangeClock);
+    runner_->SetMonitor(progress_);
+    ConnectRunner();
     ConnectLogActions();
 
     FormCreate();
@@ -270,8 +274,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (operationRunning_) {
-        closeRequested_ = true;
+    if (runner_->DeferClose()) {
         progress_->Abandon();
         event->ignore();
         return;
@@ -344,7 +347,8 @@ void TForm1::FormCreate()
 {
     // One reading of the clock for both, so that they are exactly one calendar day apart.
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(endpoint_.clock().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(runner_->GetEndpoint().clock().time_since_epoch())
+            .count());
     ui_->DateTimePicker_Begin->setDateTime(now.addDays(-1));
     ui_->DateTimePicker_End->setDateTime(now);
 }

@@ -9,6 +9,7 @@
 #include "app/UserDialogs.h"
 #include "operations/GroupChats.h"
 #include "operations/OperationRequest.h"
+#include "operations/OperationRunner.h"
 
 #include <QSet>
 #include <QStringList>
@@ -37,8 +38,11 @@ class TForm1;
 // The main window. Every control is a field of the form, ui_, under its own name. A table maps each button to its
 // operation, a method that reads the controls into a request value (src/operations); the runner does the token step
 // before it and sends what it returns.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private RunnerDialogs {
     Q_OBJECT
+
+    // First of the members: the accessors below refer into it.
+    std::unique_ptr<OperationRunner> runner_;
 
 public:
     TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent = nullptr);
@@ -49,12 +53,11 @@ public:
     // rather than first in the platform's.
     static QFont FormFont();
 
-    // The token with the keys it was obtained with, kept until it nears the end of the lifetime its reply announced
-    // (for the run when it announced none); dropped when the keys in the boxes differ from those, by whatever route
-    // they changed, when the clock goes back, and when the server refuses it.
-    AccessTokenHolder TokenHolder;
-    // The token TokenHolder holds; empty when none.
-    const QString& AccessToken = TokenHolder.Token();
+    // The runner of the buttons' operations; the token holder it keeps is also dropped when a key box is edited.
+    OperationRunner& Runner() { return *runner_; }
+    // The runner's token holder, and the token it holds (empty when none).
+    AccessTokenHolder& TokenHolder;
+    const QString& AccessToken;
 
     void FormCreate();
 
@@ -71,18 +74,16 @@ public:
     void Button11Click();
     void Button12Click();
 
-    TokenReply GetAccessToken(const AppKeys& keys);
-    bool EnsureAccessToken();
     // `request`, what was sent for it, is kept beside the entry.
     void AppendLogEntry(const QString& header, const QString& body, std::shared_ptr<const RequestRecord> request = {});
 
     // Every exchange of this run, the token requests' and the failed ones included, oldest first.
-    ExchangeHistory& Exchanges() { return exchanges_; }
+    ExchangeHistory& Exchanges() { return runner_->Exchanges(); }
     // Sends the request of `record` once more as it went (method, target, headers, body; an upload's file read again
     // with the same checks), with the token of the keys the boxes show now where the token stood, and logs its reply
     // as its button would: the same guard, token step, progress, Cancel and boxes as a press of the button. Does
     // nothing while an operation runs, nor for a token request.
-    void SendAgain(const ExchangeRecord& record);
+    void SendAgain(const ExchangeRecord& record) { runner_->SendAgain(record); }
     // The HTTP Archive (HAR 1.2) of `records` (all of Exchanges().Records(), or some of them) written to `path` by
     // WriteHarFile, the replies that the log holds taken from it with the token and keys masked. Returns the reason
     // when it fails, else an empty text.
@@ -113,23 +114,11 @@ private:
     void Press(const QPushButton* button);
     // Runs one operation unless one is already running: the token step, the operation, its request.
     void RunOperation(const Operation& operation);
-    // Runs `operation` unless one is already running. A failure that escapes it is shown in the failure box.
-    void RunGuarded(const std::function<void()>& operation);
-    // The frame every request ends in: the token check, the exchange, an upload's media id, the log entry with the
-    // record of what was sent, and the exchange's record in Exchanges(). `body`, the document of a JSON POST, goes
-    // into JsonDoc; the bytes sent are those `sent` holds, so that it is written once.
-    void RunRequest(std::shared_ptr<RequestRecord> sent, const std::shared_ptr<JsonDocument>& body);
-    // The one exchange of `sent` to `url` through `endpoint`, the token request's included: the URL into RequestUrl,
-    // the transport, and a reply that `sent` reads parsed into JsonDoc, written down in `record` with `secrets`
-    // masked. Returns the reply.
-    QString Exchange(const Endpoint& endpoint, const RequestRecord& sent, const QString& url,
-                     const QStringList& secrets, const std::shared_ptr<ExchangeRecord>& record);
-    // A failure that the transport did not see (the upload's file, the reply's JSON, its media id) on the record, with
-    // the reply it read, masked.
-    static void Failed(ExchangeRecord& record, const ExchangeError& failure, const QString& reply,
-                       const SecretMask& mask);
-    // The box after a Cancel that came once a POST had gone out.
-    static QString ReachedServerText(const QString& caption);
+    // The runner's boxes, shown over the window.
+    void ShowMessage(const QString& text) override;
+    void ShowFailure(const QString& text) override;
+    // Connects the runner's signals to the controls they change.
+    void ConnectRunner();
 
     std::optional<OperationRequest> ListDepartments(const QString& token);
     std::optional<OperationRequest> ListDepartmentUsers(const QString& token);
@@ -158,27 +147,19 @@ private:
     // "Export as HAR…" and Ctrl+Shift+S in the list: the save dialog, then the records written.
     void ExportExchanges(const std::vector<std::shared_ptr<const ExchangeRecord>>& records);
 
-    // ApiBaseUrl of this window's endpoint followed by the path template with its values percent-encoded.
-    QString ApiUrl(std::string_view pathTemplate, const QStringList& values) const;
-
     // The controls, made by the form that uic generates; only the window's own sources see its definition.
     std::unique_ptr<Ui::TForm1> ui_;
-    Endpoint endpoint_;
     UserDialogs& dialogs_;
     std::shared_ptr<ExchangeProgress> progress_;
     std::vector<QPushButton*> operationButtons_;
     // Buttons held down when an operation ended: an accessibility press (animateClick) clicks ~100 ms after it
     // begins, which can be after the end of the operation that ran when it began.
     QSet<QPushButton*> pressedDuringOperation_;
-    bool operationRunning_ = false;
-    QString changeRequested_;  // the caption of the running operation's request when it is a POST
-    bool closeRequested_ = false;
     bool placed_ = false;
     LogSaver* logSaver_ = nullptr;
     SavedKeysDialog* savedKeys_ = nullptr;  // the keys kept by the desktop's keyring, and the button beside the boxes
     ExchangePane* exchangePane_ = nullptr;
     QString saveFolder_;  // where the log was last saved in this run; nothing of it is kept after the run
-    ExchangeHistory exchanges_;
 };
 
 extern TForm1* Form1;

@@ -18,13 +18,13 @@ void TForm1::ConnectLogActions()
 {
     logSaver_ = new LogSaver(this);
     auto* actions = new LogEntryActions(ui_->mmLogs);
-    actions->Follow(&exchanges_);
+    actions->Follow(&Exchanges());
     connect(actions, &LogEntryActions::SaveLogRequested, this, &TForm1::SaveLog);
     // After the menu that asked for it has closed: the exchange runs an event loop of its own.
     connect(
         actions, &LogEntryActions::SendAgainRequested, this,
         [this](const std::shared_ptr<const ExchangeRecord>& record) { SendAgain(*record); }, Qt::QueuedConnection);
-    exchangePane_ = new ExchangePane(*ui_->mmLogs, *actions, exchanges_, *this);
+    exchangePane_ = new ExchangePane(*ui_->mmLogs, *actions, Exchanges(), *this);
     connect(exchangePane_, &ExchangePane::ExportRequested, this, &TForm1::ExportExchanges);
     connect(logSaver_, &LogSaver::Finished, this, &TForm1::LogSaved);
 }
