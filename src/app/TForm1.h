@@ -137,9 +137,9 @@ private:
     AppKeys TypedKeys() const;
     void PlaceOnScreen();
 
-    // The log's request actions (curl command, request window) and its saving. "Save log…" and Ctrl+S: the save
-    // dialog, then the pane's text written off the window's thread; a failure shows the failure box with the path
-    // and the reason, then the dialog again on that path.
+    // The log's and the list's actions (curl command, exchange window, Send again, HAR export) and the log's saving.
+    // "Save log…" and Ctrl+S: the save dialog, then the pane's text written off the window's thread; a failure shows
+    // the failure box with the path and the reason, then the dialog again on that path.
     void ConnectLogActions();
     void SaveLog();
     void ChooseAndSaveLog(const QString& proposed);
