@@ -45,7 +45,6 @@ set(CORVINA_API_SOURCES
     TextTrim.h
     Transport.cpp
     Transport.h
-    TransportText.h
     UploadFile.cpp
     UploadFile.h
     Utf8.cpp

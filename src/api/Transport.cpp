@@ -5,9 +5,10 @@
 #include "api/ExchangeError.h"
 #include "api/ReplyFraming.h"
 #include "api/StatusLine.h"
-#include "api/TransportText.h"
 #include "api/Utf8.h"
 #include "api/WireCapture.h"
+
+#include <QCoreApplication>
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -32,7 +33,8 @@ void InitialiseOnce()
         return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }();
     if (!initialised)
-        throw ExchangeError(FailureKind::Setup, Transport::tr("The HTTPS library could not be initialised"));
+        throw ExchangeError(FailureKind::Setup,
+                            QCoreApplication::translate("Transport", "The HTTPS library could not be initialised"));
 }
 
 struct EasyDeleter {
@@ -50,7 +52,8 @@ public:
     {
         curl_slist* grown = curl_slist_append(list_, line.c_str());
         if (!grown)
-            throw ExchangeError(FailureKind::Setup, Transport::tr("Out of memory while preparing the request"));
+            throw ExchangeError(FailureKind::Setup,
+                                QCoreApplication::translate("Transport", "Out of memory while preparing the request"));
         list_ = grown;
     }
     curl_slist* get() const { return list_; }
@@ -201,8 +204,9 @@ void SetHost(const std::string& url, Transfer& transfer)
     const CURLUcode hostCode =
         code != CURLUE_OK ? code : curl_url_get(parsed.get(), CURLUPART_HOST, &host, CURLU_PUNYCODE);
     if (hostCode != CURLUE_OK)
-        throw ExchangeError(FailureKind::Address, Transport::tr("The request address names no host (%1)")
-                                                      .arg(QString::fromUtf8(curl_url_strerror(hostCode))));
+        throw ExchangeError(FailureKind::Address,
+                            QCoreApplication::translate("Transport", "The request address names no host (%1)")
+                                .arg(QString::fromUtf8(curl_url_strerror(hostCode))));
     transfer.host = host;
     curl_free(host);
     in_addr ipv4;
@@ -376,8 +380,9 @@ template <typename T>
 void SetOption(CURL* handle, CURLoption option, T value)
 {
     if (curl_easy_setopt(handle, option, value) != CURLE_OK)
-        throw ExchangeError(FailureKind::Setup,
-                            Transport::tr("The HTTPS library refused a setting (%1)").arg(int(option)));
+        throw ExchangeError(
+            FailureKind::Setup,
+            QCoreApplication::translate("Transport", "The HTTPS library refused a setting (%1)").arg(int(option)));
 }
 
 // One request on a connection of its own. Returns the HTTP status; `location` gets the redirect target, if any.
@@ -386,7 +391,8 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
 {
     EasyHandle easy(curl_easy_init());
     if (!easy)
-        throw ExchangeError(FailureKind::Setup, Transport::tr("The HTTPS library could not start an exchange"));
+        throw ExchangeError(FailureKind::Setup,
+                            QCoreApplication::translate("Transport", "The HTTPS library could not start an exchange"));
     CURL* handle = easy.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -398,8 +404,9 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
 
     if (url.size() + contentType.size() + kRequestHeadBesidesUrl > kLargestRequestHead ||
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
-        throw ExchangeError(FailureKind::Address,
-                            Transport::tr("The request address is too long to send (%1 bytes)").arg(url.size()));
+        throw ExchangeError(FailureKind::Address, QCoreApplication::translate(
+                                                      "Transport", "The request address is too long to send (%1 bytes)")
+                                                      .arg(url.size()));
     SetHost(url, transfer);
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
     SetOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
@@ -483,11 +490,14 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
     if (!transfer.framing.HeaderEnded())
         throw ExchangeError(FailureKind::Incomplete,
-                            Transport::tr("The server closed the connection before its reply was complete."));
+                            QCoreApplication::translate(
+                                "Transport", "The server closed the connection before its reply was complete."));
     if (status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead)
-        throw ExchangeError(FailureKind::Incomplete,
-                            Transport::tr("The server's reply states no length, and the connection ended without the "
-                                          "TLS close_notify, so its end could not be verified; it was not used."));
+        throw ExchangeError(
+            FailureKind::Incomplete,
+            QCoreApplication::translate("Transport",
+                                        "The server's reply states no length, and the connection ended without the "
+                                        "TLS close_notify, so its end could not be verified; it was not used."));
     char* redirect = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
         location = redirect;
@@ -509,11 +519,14 @@ ExchangeError AfterTheRequestReachedTheServer(const ExchangeError& failure)
         return failure;
     }
     const QString& text = failure.Message();
-    const QString ended =
-        text.endsWith(u'.') || text.endsWith(u'\u3002') ? text : Transport::tr("%1.", "a sentence ended").arg(text);
-    return {failure.Kind(), Transport::tr("%1 The request reached the server, which may have acted on it; sending "
-                                          "it again may do it a second time.")
-                                .arg(ended)};
+    const QString ended = text.endsWith(u'.') || text.endsWith(u'\u3002')
+                              ? text
+                              : QCoreApplication::translate("Transport", "%1.", "a sentence ended").arg(text);
+    return {failure.Kind(),
+            QCoreApplication::translate("Transport",
+                                        "%1 The request reached the server, which may have acted on it; sending "
+                                        "it again may do it a second time.")
+                .arg(ended)};
 }
 
 bool IsHttps(const std::string& url) { return url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0; }
@@ -575,14 +588,18 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
         if (!followable)
             throw ExchangeError(FailureKind::Status, QuotedFromServer(transfer.statusLine));
         if (redirects == kMaxRedirects)
-            throw ExchangeError(FailureKind::Redirect,
-                                Transport::tr("The server redirected the request more than %1 times in a row; "
-                                              "too many redirects")
-                                    .arg(kMaxRedirects));
+            throw ExchangeError(
+                FailureKind::Redirect,
+                QCoreApplication::translate("Transport",
+                                            "The server redirected the request more than %1 times in a row; "
+                                            "too many redirects")
+                    .arg(kMaxRedirects));
         if (!IsHttps(location))
-            throw ExchangeError(FailureKind::Redirect,
-                                Transport::tr("The server redirected the request to a location that is not HTTPS; "
-                                              "the redirect was refused"));
+            throw ExchangeError(
+                FailureKind::Redirect,
+                QCoreApplication::translate("Transport",
+                                            "The server redirected the request to a location that is not HTTPS; "
+                                            "the redirect was refused"));
         if (status == 303) {
             body = nullptr;  // the GET carries neither the body nor its type
             type.clear();
