@@ -34,6 +34,7 @@ set(CORVINA_API_SOURCES
     ReplyJson.h
     ReplyValue.cpp
     ReplyValue.h
+    RequestHeaders.h
     RequestRecord.cpp
     RequestRecord.h
     RequestUrl.cpp

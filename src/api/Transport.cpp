@@ -4,6 +4,7 @@
 #include "api/CurlFailure.h"
 #include "api/ExchangeError.h"
 #include "api/ReplyFraming.h"
+#include "api/RequestHeaders.h"
 #include "api/StatusLine.h"
 #include "api/Utf8.h"
 #include "api/WireCapture.h"
@@ -397,10 +398,8 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     HeaderList headers;
-    if (!contentType.empty())
-        headers.Append("Content-Type: " + contentType);
-    headers.Append("Accept-Encoding: identity");
-    headers.Append("Expect:");  // no 100-continue round trip before large bodies
+    for (const std::string& line : RequestHeaderLines(contentType))
+        headers.Append(line);
 
     if (url.size() + contentType.size() + kRequestHeadBesidesUrl > kLargestRequestHead ||
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
