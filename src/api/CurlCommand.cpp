@@ -238,8 +238,9 @@ std::string CurlCommand(const RequestRecord& record)
         command += " -H " + ShellQuote(line);
     command += " \\\n";
     if (record.IsUpload()) {
-        const std::string form = record.fieldName.toStdString() + "=@" + FormQuote(record.filePath.toStdString()) +
-                                 ";filename=" + FormQuote(record.fileNameAsSent) + ";type=" + record.partMediaType +
+        const UploadPart& part = *record.upload;
+        const std::string form = part.fieldName.toStdString() + "=@" + FormQuote(part.filePath.toStdString()) +
+                                 ";filename=" + FormQuote(part.fileNameAsSent) + ";type=" + part.mediaType +
                                  ";encoder=binary";
         command += "  -F " + ShellQuote(form) + " \\\n";
     } else if (post) {
