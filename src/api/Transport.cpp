@@ -68,8 +68,8 @@ using Clock = std::chrono::steady_clock;
 // The largest header block libcurl builds; it fails a longer one as out of memory, before sending anything.
 constexpr size_t kLargestRequestHead = 1 << 20;
 // What a header block holds besides the URL, whose scheme and authority are as long as the Host line, and the
-// Content-Type's value: the method and version, the Accept and Accept-Encoding lines, the names of Content-Type and
-// Content-Length, the length, the line ends; with room to spare.
+// Content-Type's value: the method and version, the Accept line, the tool's own header lines, the names of
+// Content-Type and Content-Length, the length, the line ends; with room to spare.
 constexpr size_t kRequestHeadBesidesUrl = 512;
 
 // One transfer: a request on a connection of its own, what comes back, and what its callbacks share.
