@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::thread writer;
     int watch = -1;
     {
-        FilePartBody body(QStringLiteral("media"), path, *mediaTypes);
+        FilePartBody body(UploadPartOf(QStringLiteral("media"), path, *mediaTypes));
         const std::string prefix = "multipart/form-data; boundary=";
         FUZZ_REQUIRE(body.ContentType().starts_with(prefix));
         const std::string boundary = body.ContentType().substr(prefix.size());

@@ -34,6 +34,7 @@ set(CORVINA_API_SOURCES
     ReplyJson.h
     ReplyValue.cpp
     ReplyValue.h
+    RequestHeaders.h
     RequestRecord.cpp
     RequestRecord.h
     RequestUrl.cpp
@@ -45,7 +46,6 @@ set(CORVINA_API_SOURCES
     TextTrim.h
     Transport.cpp
     Transport.h
-    TransportText.h
     UploadFile.cpp
     UploadFile.h
     Utf8.cpp

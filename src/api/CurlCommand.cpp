@@ -1,6 +1,8 @@
 // The curl command that sends a logged request again.
 #include "api/CurlCommand.h"
 
+#include "api/RequestHeaders.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -225,19 +227,20 @@ std::string CurlCommand(const RequestRecord& record)
         // Percent-encoded, the URL holds no '"' or '\\' that the config line would need escaped.
         command += PrintfLines(queryAsData ? after : after + "\"\n") + "} | ";
     }
-    // The same transfer as the tool's: HTTP/1.1, TLS 1.2 or newer, redirects followed as it follows them, no
-    // compressed coding, no 100-continue, no User-Agent. '=https' quoted: zsh expands a word that begins with '='.
-    // Written to a pipe or a file, the output is the last reply's body and one line break (-w writes once, after
-    // the redirects), which keeps the shell's next prompt on a line of its own; no progress meter, errors still
-    // shown.
+    // The same transfer as the tool's: HTTP/1.1, TLS 1.2 or newer, redirects followed as it follows them, the
+    // headers it sets. '=https' quoted: zsh expands a word that begins with '='. Written to a pipe or a file, the
+    // output is the last reply's body and one line break (-w writes once, after the redirects), which keeps the
+    // shell's next prompt on a line of its own; no progress meter, errors still shown.
     command +=
         "curl --http1.1 --tlsv1.2 --location --post301 --post302 --max-redirs 14 --proto-redir '=https' \\\n"
-        "  --no-progress-meter -w '\\n' -H 'Accept-Encoding: identity' -H 'Expect:' -H 'User-Agent:' \\\n";
-    if (!record.contentType.isEmpty())
-        command += "  -H " + ShellQuote("Content-Type: " + record.contentType.toStdString()) + " \\\n";
+        "  --no-progress-meter -w '\\n'";
+    for (const std::string& line : RequestHeaderLines(record.contentType.toStdString()))
+        command += " -H " + ShellQuote(line);
+    command += " \\\n";
     if (record.IsUpload()) {
-        const std::string form = record.fieldName.toStdString() + "=@" + FormQuote(record.filePath.toStdString()) +
-                                 ";filename=" + FormQuote(record.fileNameAsSent) + ";type=" + record.partMediaType +
+        const UploadPart& part = *record.upload;
+        const std::string form = part.fieldName.toStdString() + "=@" + FormQuote(part.filePath.toStdString()) +
+                                 ";filename=" + FormQuote(part.fileNameAsSent) + ";type=" + part.mediaType +
                                  ";encoder=binary";
         command += "  -F " + ShellQuote(form) + " \\\n";
     } else if (post) {

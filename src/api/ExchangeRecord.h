@@ -45,6 +45,13 @@ struct WireHop {
     long serverPort = 0;
 };
 
+// An upload's body as it went out: the file's bytes, as many as it held when it was opened, inside their framing.
+struct SentFilePart {
+    std::string head;  // the boundary line and the part header
+    std::int64_t fileSize = 0;
+    std::string tail;  // CR LF and the closing boundary line
+};
+
 enum class ExchangeOutcome {
     Succeeded,  // a 2xx reply read whole (its JSON may still say errcode != 0)
     Failed,     // `failure` and `message` say how
@@ -60,8 +67,9 @@ struct ExchangeRecord {
     std::shared_ptr<const RequestRecord> request;
 
     std::vector<WireHop> hops;
-    std::string requestBody;  // a JSON POST's bytes; an upload's file is named by `request`
-    std::string replyBody;    // the body of the reply that ended it, when no log entry holds it
+    std::string requestBody;               // a JSON POST's bytes
+    std::optional<SentFilePart> filePart;  // an upload's body; its file is named by `request`
+    std::string replyBody;                 // the body of the reply that ended it, when no log entry holds it
     std::int64_t bytesSent = 0;
     std::int64_t bytesReceived = 0;
     ExchangeTimings timings;

@@ -172,12 +172,14 @@ Json RequestJson(const ExchangeRecord& record, const WireHop& hop)
         const std::string type = ValueOf(fields, "Content-Type");
         const RequestRecord* sent = record.request.get();
         if (sent && sent->IsUpload()) {
+            const UploadPart& part = *sent->upload;
+            Json file = {{"name", part.fieldName.toStdString()},
+                         {"fileName", part.fileNameAsSent},
+                         {"contentType", part.mediaType}};
+            file["comment"] = "the file " + part.filePath.toStdString() +
+                              (record.filePart ? ", " + std::to_string(record.filePart->fileSize) + " bytes" : "");
             Json params = Json::array();
-            params.push_back({{"name", sent->fieldName.toStdString()},
-                              {"fileName", sent->fileNameAsSent},
-                              {"contentType", sent->partMediaType},
-                              {"comment", "the file " + sent->filePath.toStdString() + ", " +
-                                              std::to_string(sent->fileSize) + " bytes"}});
+            params.push_back(std::move(file));
             request["postData"] = {{"mimeType", type.empty() ? std::string("multipart/form-data") : type},
                                    {"params", std::move(params)}};
         } else {

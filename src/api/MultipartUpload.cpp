@@ -1,7 +1,7 @@
 // The multipart body of an upload: boundary, part header, the file streamed from disk, closing line.
 #include "api/MultipartUpload.h"
 
-#include "api/PartHeader.h"
+#include "api/WireCapture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,15 +21,13 @@ std::string NewBoundary()
 
 }  // namespace
 
-FilePartBody::FilePartBody(const QString& fieldName, const QString& filePath, const MediaTypeTable& mediaTypes)
-    : file_(filePath)
+FilePartBody::FilePartBody(const UploadPart& part) : file_(part.filePath)
 {
-    const std::string partHeader = PartHeader(fieldName, filePath, mediaTypes.TypeOf(filePath));
     std::string boundary = NewBoundary();
-    while (partHeader.find(boundary) != std::string::npos)
+    while (part.header.find(boundary) != std::string::npos)
         boundary = NewBoundary();
     contentType_ = "multipart/form-data; boundary=" + boundary;
-    head_ = "--" + boundary + "\r\n" + partHeader;
+    head_ = "--" + boundary + "\r\n" + part.header;
     tail_ = "\r\n--" + boundary + "--\r\n";
 }
 
@@ -76,14 +74,15 @@ size_t FilePartBody::Read(char* buffer, size_t capacity)
     return filled;
 }
 
-QString HttpPostFile(const Endpoint& endpoint, const QString& url, const QString& fieldName, const QString& filePath,
-                     const MediaTypeTable& mediaTypes)
+QString HttpPostFile(const Endpoint& endpoint, const QString& url, const UploadPart& part)
 {
-    FilePartBody body(fieldName, filePath, mediaTypes);
+    FilePartBody body(part);
+    if (endpoint.capture)
+        endpoint.capture->record->filePart = body.AsSent();
     return SendRequest(endpoint, url, QString::fromLatin1(body.ContentType()), &body);
 }
 
 QString HttpPostFile(const Endpoint& endpoint, const QString& url, const QString& fieldName, const QString& filePath)
 {
-    return HttpPostFile(endpoint, url, fieldName, filePath, MediaTypeTable::System());
+    return HttpPostFile(endpoint, url, UploadPartOf(fieldName, filePath, MediaTypeTable::System()));
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "api/Endpoint.h"
-#include "api/MediaTypes.h"
+#include "api/ExchangeRecord.h"
+#include "api/PartHeader.h"
 #include "api/Transport.h"
 #include "api/UploadFile.h"
 
@@ -10,26 +11,28 @@
 #include <cstdint>
 #include <string>
 
-// A multipart/form-data POST of one file part under the given field name; the reply text as HttpPostJson gives it.
-// Only a regular file is sent. It is opened before anything is sent, held open with a read lock until the exchange
-// ends, and streamed from disk while the body goes out; a file that cannot be opened, or that changes size or is
-// written to meanwhile, fails with an ExchangeError. The part's media type comes from the system's table.
+// A multipart/form-data POST of one file part; the reply text as HttpPostJson gives it. Only a regular file is sent.
+// It is opened before anything is sent, held open with a read lock until the exchange ends, and streamed from disk
+// while the body goes out; a file that cannot be opened, or that changes size or is written to meanwhile, fails with an
+// ExchangeError. A capture of the exchange gets the body's framing and the file's size as sent.
+QString HttpPostFile(const Endpoint& endpoint, const QString& url, const UploadPart& part);
+// The same, the part under `fieldName` with its media type from the system's table.
 QString HttpPostFile(const Endpoint& endpoint, const QString& url, const QString& fieldName, const QString& filePath);
-QString HttpPostFile(const Endpoint& endpoint, const QString& url, const QString& fieldName, const QString& filePath,
-                     const MediaTypeTable& mediaTypes);
 
 // The body of that POST:
 //   "--" boundary CRLF
-//   PartHeader(field, path, media type)
+//   the part's header
 //   the file's bytes CRLF
 //   "--" boundary "--" CRLF
 class FilePartBody final : public RequestBody {
 public:
-    // Opens the file (see UploadFile).
-    FilePartBody(const QString& fieldName, const QString& filePath, const MediaTypeTable& mediaTypes);
+    // Opens the part's file (see UploadFile).
+    explicit FilePartBody(const UploadPart& part);
 
     // "multipart/form-data; boundary=" followed by this body's boundary, made afresh for each body.
     const std::string& ContentType() const { return contentType_; }
+    // The bytes this body sends around the file's, and the file's size as it was opened.
+    SentFilePart AsSent() const { return {head_, file_.Size(), tail_}; }
 
     std::int64_t Size() const override;
     void Rewind() override;

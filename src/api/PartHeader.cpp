@@ -115,3 +115,13 @@ std::string PartMediaType(const std::string& mediaType)
     }
     return partType + "; charset=\"" + std::string(charset) + "\"";
 }
+
+UploadPart UploadPartOf(const QString& fieldName, const QString& filePath, const MediaTypeTable& mediaTypes)
+{
+    const std::string type = mediaTypes.TypeOf(filePath);
+    return {.filePath = filePath,
+            .fieldName = fieldName,
+            .fileNameAsSent = FileNameAsSent(filePath),
+            .mediaType = PartMediaType(type),
+            .header = PartHeader(fieldName, filePath, type)};
+}

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
 
@@ -57,9 +58,10 @@ QString RequestRecord::Description() const
         text += QLatin1String("Content-Length: ") + QString::number(body.size()) + u'\n';
     text += QLatin1String("Accept-Encoding: identity\n\n");
     if (IsUpload()) {
-        text += QLatin1String("--<boundary>\n") + Lines(partHeader);
+        const qint64 fileSize = QFileInfo(upload->filePath).size();
+        text += QLatin1String("--<boundary>\n") + Lines(upload->header);
         text += RequestRecordText::tr("[the %n bytes of %1]", nullptr, int(std::min<std::int64_t>(fileSize, INT_MAX)))
-                    .arg(filePath) +
+                    .arg(upload->filePath) +
                 QLatin1String("\n--<boundary>--\n");
     } else if (!body.empty()) {
         text += QString::fromUtf8(body) + u'\n';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/Endpoint.h"
+#include "api/PartHeader.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,13 +27,7 @@ struct RequestRecord {
     QString contentType;     // of a GET that names one, or of a JSON POST; empty for none and for an upload
     std::string body;        // a JSON POST's bytes
 
-    // An upload's one file part: the file, the form field, and the file name and media type its part header names.
-    QString filePath;
-    QString fieldName;
-    std::string fileNameAsSent;
-    std::string partMediaType;
-    std::string partHeader;  // exactly as sent, from Content-Disposition to the empty line
-    std::int64_t fileSize = -1;
+    std::optional<UploadPart> upload;  // an upload's one file part, as its body sends it
 
     // What the runner does with the reply: read it as JSON (one that is not fails the exchange), and where an upload
     // puts its media id.
@@ -42,7 +38,7 @@ struct RequestRecord {
     std::chrono::milliseconds took{-1};
     std::string statusLine;  // of the reply that ended the exchange
 
-    bool IsUpload() const { return !filePath.isEmpty(); }
+    bool IsUpload() const { return upload.has_value(); }
     // The URL with `token` where the access token stood.
     QString UrlWith(const QString& token) const;
     // What "Show request" reads: the request line (the token as ***), the headers, the body or, for an upload, the

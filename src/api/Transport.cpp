@@ -4,10 +4,12 @@
 #include "api/CurlFailure.h"
 #include "api/ExchangeError.h"
 #include "api/ReplyFraming.h"
+#include "api/RequestHeaders.h"
 #include "api/StatusLine.h"
-#include "api/TransportText.h"
 #include "api/Utf8.h"
 #include "api/WireCapture.h"
+
+#include <QCoreApplication>
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -32,7 +34,8 @@ void InitialiseOnce()
         return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }();
     if (!initialised)
-        throw ExchangeError(FailureKind::Setup, Transport::tr("The HTTPS library could not be initialised"));
+        throw ExchangeError(FailureKind::Setup,
+                            QCoreApplication::translate("Transport", "The HTTPS library could not be initialised"));
 }
 
 struct EasyDeleter {
@@ -50,7 +53,8 @@ public:
     {
         curl_slist* grown = curl_slist_append(list_, line.c_str());
         if (!grown)
-            throw ExchangeError(FailureKind::Setup, Transport::tr("Out of memory while preparing the request"));
+            throw ExchangeError(FailureKind::Setup,
+                                QCoreApplication::translate("Transport", "Out of memory while preparing the request"));
         list_ = grown;
     }
     curl_slist* get() const { return list_; }
@@ -64,8 +68,8 @@ using Clock = std::chrono::steady_clock;
 // The largest header block libcurl builds; it fails a longer one as out of memory, before sending anything.
 constexpr size_t kLargestRequestHead = 1 << 20;
 // What a header block holds besides the URL, whose scheme and authority are as long as the Host line, and the
-// Content-Type's value: the method and version, the Accept and Accept-Encoding lines, the names of Content-Type and
-// Content-Length, the length, the line ends; with room to spare.
+// Content-Type's value: the method and version, the Accept line, the tool's own header lines, the names of
+// Content-Type and Content-Length, the length, the line ends; with room to spare.
 constexpr size_t kRequestHeadBesidesUrl = 512;
 
 // One transfer: a request on a connection of its own, what comes back, and what its callbacks share.
@@ -201,8 +205,9 @@ void SetHost(const std::string& url, Transfer& transfer)
     const CURLUcode hostCode =
         code != CURLUE_OK ? code : curl_url_get(parsed.get(), CURLUPART_HOST, &host, CURLU_PUNYCODE);
     if (hostCode != CURLUE_OK)
-        throw ExchangeError(FailureKind::Address, Transport::tr("The request address names no host (%1)")
-                                                      .arg(QString::fromUtf8(curl_url_strerror(hostCode))));
+        throw ExchangeError(FailureKind::Address,
+                            QCoreApplication::translate("Transport", "The request address names no host (%1)")
+                                .arg(QString::fromUtf8(curl_url_strerror(hostCode))));
     transfer.host = host;
     curl_free(host);
     in_addr ipv4;
@@ -376,8 +381,9 @@ template <typename T>
 void SetOption(CURL* handle, CURLoption option, T value)
 {
     if (curl_easy_setopt(handle, option, value) != CURLE_OK)
-        throw ExchangeError(FailureKind::Setup,
-                            Transport::tr("The HTTPS library refused a setting (%1)").arg(int(option)));
+        throw ExchangeError(
+            FailureKind::Setup,
+            QCoreApplication::translate("Transport", "The HTTPS library refused a setting (%1)").arg(int(option)));
 }
 
 // One request on a connection of its own. Returns the HTTP status; `location` gets the redirect target, if any.
@@ -386,20 +392,20 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
 {
     EasyHandle easy(curl_easy_init());
     if (!easy)
-        throw ExchangeError(FailureKind::Setup, Transport::tr("The HTTPS library could not start an exchange"));
+        throw ExchangeError(FailureKind::Setup,
+                            QCoreApplication::translate("Transport", "The HTTPS library could not start an exchange"));
     CURL* handle = easy.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     HeaderList headers;
-    if (!contentType.empty())
-        headers.Append("Content-Type: " + contentType);
-    headers.Append("Accept-Encoding: identity");
-    headers.Append("Expect:");  // no 100-continue round trip before large bodies
+    for (const std::string& line : RequestHeaderLines(contentType))
+        headers.Append(line);
 
     if (url.size() + contentType.size() + kRequestHeadBesidesUrl > kLargestRequestHead ||
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK)
-        throw ExchangeError(FailureKind::Address,
-                            Transport::tr("The request address is too long to send (%1 bytes)").arg(url.size()));
+        throw ExchangeError(FailureKind::Address, QCoreApplication::translate(
+                                                      "Transport", "The request address is too long to send (%1 bytes)")
+                                                      .arg(url.size()));
     SetHost(url, transfer);
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
     SetOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
@@ -483,11 +489,14 @@ long PerformTransfer(const Endpoint& endpoint, const std::string& url, const std
     // chunks cut by a bare TCP close; the first is a cut for every reply, the second for the one whose body is used.
     if (!transfer.framing.HeaderEnded())
         throw ExchangeError(FailureKind::Incomplete,
-                            Transport::tr("The server closed the connection before its reply was complete."));
+                            QCoreApplication::translate(
+                                "Transport", "The server closed the connection before its reply was complete."));
     if (status >= 200 && status <= 299 && transfer.framing.CloseDelimited() && !transfer.closeNotifyRead)
-        throw ExchangeError(FailureKind::Incomplete,
-                            Transport::tr("The server's reply states no length, and the connection ended without the "
-                                          "TLS close_notify, so its end could not be verified; it was not used."));
+        throw ExchangeError(
+            FailureKind::Incomplete,
+            QCoreApplication::translate("Transport",
+                                        "The server's reply states no length, and the connection ended without the "
+                                        "TLS close_notify, so its end could not be verified; it was not used."));
     char* redirect = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
         location = redirect;
@@ -509,11 +518,14 @@ ExchangeError AfterTheRequestReachedTheServer(const ExchangeError& failure)
         return failure;
     }
     const QString& text = failure.Message();
-    const QString ended =
-        text.endsWith(u'.') || text.endsWith(u'\u3002') ? text : Transport::tr("%1.", "a sentence ended").arg(text);
-    return {failure.Kind(), Transport::tr("%1 The request reached the server, which may have acted on it; sending "
-                                          "it again may do it a second time.")
-                                .arg(ended)};
+    const QString ended = text.endsWith(u'.') || text.endsWith(u'\u3002')
+                              ? text
+                              : QCoreApplication::translate("Transport", "%1.", "a sentence ended").arg(text);
+    return {failure.Kind(),
+            QCoreApplication::translate("Transport",
+                                        "%1 The request reached the server, which may have acted on it; sending "
+                                        "it again may do it a second time.")
+                .arg(ended)};
 }
 
 bool IsHttps(const std::string& url) { return url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0; }
@@ -575,14 +587,18 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
         if (!followable)
             throw ExchangeError(FailureKind::Status, QuotedFromServer(transfer.statusLine));
         if (redirects == kMaxRedirects)
-            throw ExchangeError(FailureKind::Redirect,
-                                Transport::tr("The server redirected the request more than %1 times in a row; "
-                                              "too many redirects")
-                                    .arg(kMaxRedirects));
+            throw ExchangeError(
+                FailureKind::Redirect,
+                QCoreApplication::translate("Transport",
+                                            "The server redirected the request more than %1 times in a row; "
+                                            "too many redirects")
+                    .arg(kMaxRedirects));
         if (!IsHttps(location))
-            throw ExchangeError(FailureKind::Redirect,
-                                Transport::tr("The server redirected the request to a location that is not HTTPS; "
-                                              "the redirect was refused"));
+            throw ExchangeError(
+                FailureKind::Redirect,
+                QCoreApplication::translate("Transport",
+                                            "The server redirected the request to a location that is not HTTPS; "
+                                            "the redirect was refused"));
         if (status == 303) {
             body = nullptr;  // the GET carries neither the body nor its type
             type.clear();

@@ -49,8 +49,9 @@ private:
 };
 
 // Handed to the transport through Endpoint::capture: it fills `record`'s hops (request and reply header blocks as they
-// crossed the wire, masked), a JSON POST's body, sizes, timings, TLS, server address, and the outcome with the
-// failure's kind, message and body. The caller fills the rest: caption, request, log entry.
+// crossed the wire, masked), a JSON POST's body or an upload's framing and file size, sizes, timings, TLS, server
+// address, and the outcome with the failure's kind, message and body. The caller fills the rest: caption, request,
+// log entry.
 struct WireCapture {
     explicit WireCapture(const QStringList& secrets,
                          std::shared_ptr<ExchangeRecord> into = std::make_shared<ExchangeRecord>())

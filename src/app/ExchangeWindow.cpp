@@ -128,12 +128,13 @@ QString ExchangeWindow::RequestSection(const ExchangeRecord& record)
         if (i != 0)
             continue;
         // The body went out after the first hop's head.
-        if (record.request && record.request->IsUpload()) {
-            const RequestRecord& request = *record.request;
-            text += QLatin1String("--<boundary>\n") + Lines(request.partHeader) +
-                    tr("[the %n bytes of %1]", nullptr, int(std::min<std::int64_t>(request.fileSize, INT_MAX)))
-                        .arg(request.filePath) +
-                    QLatin1String("\n--<boundary>--\n");
+        if (const std::optional<SentFilePart>& part = record.filePart) {
+            const QString path =
+                record.request && record.request->IsUpload() ? record.request->upload->filePath : QString();
+            text +=
+                Lines(part->head) +
+                tr("[the %n bytes of %1]", nullptr, int(std::min<std::int64_t>(part->fileSize, INT_MAX))).arg(path) +
+                Lines(part->tail);
         } else if (!record.requestBody.empty()) {
             text += Lines(record.requestBody) + u'\n';
         }

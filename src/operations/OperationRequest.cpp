@@ -4,8 +4,6 @@
 
 #include "api/PartHeader.h"
 
-#include <QFileInfo>
-
 QString LogHeaderOf(const QString& caption) { return caption + QStringLiteral("：\r\n"); }
 
 QString OperationRequest::LogHeader() const { return LogHeaderOf(caption); }
@@ -33,16 +31,9 @@ RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, 
         record.contentType = QStringLiteral("application/json");
         record.body = WriteCompactJson(*request.body);
         break;
-    case OperationRequest::Shape::PostFile: {
-        const std::string mediaType = mediaTypes.TypeOf(request.filePath);
-        record.filePath = request.filePath;
-        record.fieldName = request.fieldName;
-        record.fileNameAsSent = FileNameAsSent(request.filePath);
-        record.partMediaType = PartMediaType(mediaType);
-        record.partHeader = PartHeader(request.fieldName, request.filePath, mediaType);
-        record.fileSize = QFileInfo(request.filePath).size();
+    case OperationRequest::Shape::PostFile:
+        record.upload = UploadPartOf(request.fieldName, request.filePath, mediaTypes);
         break;
-    }
     }
     return record;
 }

@@ -14,7 +14,6 @@
 #include "operations/MediaUpload.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -65,8 +64,6 @@ void OperationRunner::SendAgain(const ExchangeRecord& record)
         sent->sentAt = {};
         sent->took = std::chrono::milliseconds(-1);
         sent->statusLine.clear();
-        if (sent->IsUpload())
-            sent->fileSize = QFileInfo(sent->filePath).size();
         std::shared_ptr<JsonDocument> body;
         if (sent->method == QLatin1String("POST") && !sent->IsUpload())
             body = std::make_shared<JsonDocument>(JsonDocument::parse(sent->body, nullptr, false));
@@ -204,7 +201,7 @@ OperationRunner::Reply OperationRunner::Exchange(const Endpoint& endpoint, const
     Reply reply;
     try {
         if (sent.IsUpload())
-            reply.text = HttpPostFile(recorded, url, sent.fieldName, sent.filePath);
+            reply.text = HttpPostFile(recorded, url, *sent.upload);
         else if (sent.method == QLatin1String("POST"))
             reply.text = HttpPostJson(recorded, url, sent.body);
         else

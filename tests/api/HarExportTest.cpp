@@ -39,16 +39,10 @@ struct Archive {
             auto record = std::make_shared<ExchangeRecord>(*row.record);
             // The upload's file part is named by what the runner keeps of the request.
             if (!row.uploadPath.empty()) {
-                const QString file = QString::fromStdString(row.uploadPath);
-                const std::string type = MediaTypeTable::System().TypeOf(file);
                 auto request = std::make_shared<RequestRecord>();
                 request->method = QStringLiteral("POST");
-                request->filePath = file;
-                request->fieldName = QStringLiteral("media");
-                request->fileNameAsSent = FileNameAsSent(file);
-                request->partMediaType = PartMediaType(type);
-                request->partHeader = PartHeader(request->fieldName, file, type);
-                request->fileSize = QFileInfo(file).size();
+                request->upload = UploadPartOf(QStringLiteral("media"), QString::fromStdString(row.uploadPath),
+                                               MediaTypeTable::System());
                 record->request = std::move(request);
             }
             if (record->outcome == ExchangeOutcome::Succeeded) {
@@ -134,6 +128,9 @@ TEST(HarExport, EachEntryIsTheExchangeAsItCrossedTheWire)
                     EXPECT_NE(received.body.find("name=\"" + part["name"].get<std::string>() + '"'), std::string::npos);
                     EXPECT_NE(received.body.find("Content-Type: " + part["contentType"].get<std::string>() + "\r\n"),
                               std::string::npos);
+                    // The size the upload measured as it opened the file, from what the exchange wrote down.
+                    const qint64 size = QFileInfo(QString::fromStdString(row.uploadPath)).size();
+                    EXPECT_EQ(part["comment"], "the file " + row.uploadPath + ", " + std::to_string(size) + " bytes");
                 }
             }
             if (i < row.sentHeads.size() && !row.sentHeads[i].empty()) {

@@ -116,7 +116,7 @@ TEST_F(UploadTest, TheBodyIsThePartHeaderTheFileAndTheClosingLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentName);
         const QString path = Write(c.name, c.content);
-        EXPECT_EQ(HttpPostFile(PeerEndpoint(peer), url, QStringLiteral("media"), path, types),
+        EXPECT_EQ(HttpPostFile(PeerEndpoint(peer), url, UploadPartOf(QStringLiteral("media"), path, types)),
                   R"({"errcode":0,"media_id":"m"})");
         const RecordedRequest r = peer.Requests().back();
         EXPECT_EQ(r.method, "POST");
@@ -143,7 +143,7 @@ TEST_F(UploadTest, ARedirectThatKeepsThePostSendsTheWholeBodyAgain)
         TlsPeer peer;
         peer.Script({Answer(TlsPeer::HttpReply(status, "Moved", "", {{"Location", "/again"}})), Answer(Ok("{}"))});
         EXPECT_EQ(HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"),
-                               QStringLiteral("media"), path, types),
+                               UploadPartOf(QStringLiteral("media"), path, types)),
                   "{}");
         const auto requests = peer.Requests();
         ASSERT_EQ(requests.size(), 2u);
@@ -167,7 +167,7 @@ TEST_F(UploadTest, AFileOfSeveralGibibytesGetsItsExactLength)
     const QString path = Write(QStringLiteral("huge.bin"), "");
     constexpr std::int64_t kSize = 5LL << 30;  // sparse: no disk space, and past 32 bits
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kSize), 0);
-    FilePartBody body(QStringLiteral("media"), path, types);
+    FilePartBody body(UploadPartOf(QStringLiteral("media"), path, types));
     const std::int64_t framing = std::int64_t(Body("", "huge.bin", "application/octet-stream", "").size()) +
                                  2 * std::int64_t(BoundaryLength(body));
     EXPECT_EQ(body.Size(), kSize + framing);
@@ -176,7 +176,7 @@ TEST_F(UploadTest, AFileOfSeveralGibibytesGetsItsExactLength)
     TlsPeer peer(PeerOptions{.readBody = false});
     peer.Handle([](const RecordedRequest&, PeerConnection& c) { c.Reset(); });
     EXPECT_THROW(HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"),
-                              QStringLiteral("media"), path, types),
+                              UploadPartOf(QStringLiteral("media"), path, types)),
                  ExchangeError);
     ASSERT_EQ(peer.RequestCount(), 1u);
     EXPECT_EQ(peer.Requests()[0].Header("Content-Length"), std::to_string(body.Size()));
@@ -295,7 +295,7 @@ TEST_F(UploadTest, AWriterOpeningTheFileWhileItIsSentFailsTheBody)
         const QString path = Write(QStringLiteral("changing.bin"), content);
         std::thread writer;
         {
-            FilePartBody body(QStringLiteral("media"), path, types);
+            FilePartBody body(UploadPartOf(QStringLiteral("media"), path, types));
             const LeaseWatch watch(Native(path));
             const std::int64_t closingLine = std::int64_t(BoundaryLength(body)) + 8;
             try {
@@ -318,7 +318,7 @@ TEST_F(UploadTest, AWriterOpeningTheFileWhileItIsSentFailsTheBody)
     for (const std::string& steady : {content, std::string()}) {
         SCOPED_TRACE(steady.size());
         const QString path = Write(QStringLiteral("steady.bin"), steady);
-        FilePartBody body(QStringLiteral("media"), path, types);
+        FilePartBody body(UploadPartOf(QStringLiteral("media"), path, types));
         const std::string first = ReadAll(body, 0, [] {});
         body.Rewind();
         EXPECT_EQ(ReadAll(body, 0, [] {}), first);
@@ -341,7 +341,7 @@ TEST_F(UploadTest, WithoutALeaseAChangeWhileTheFileIsSentFailsTheBody)
         const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, Native(path).c_str(), old, 0), 0);
         WithoutLeaseRight([&] {
-            FilePartBody body(QStringLiteral("media"), path, types);
+            FilePartBody body(UploadPartOf(QStringLiteral("media"), path, types));
             const std::int64_t closingLine = std::int64_t(BoundaryLength(body)) + 8;  // CRLF "--" boundary "--" CRLF
             try {
                 ReadAll(body, c.changeAfter < 0 ? body.Size() - closingLine : c.changeAfter,
@@ -364,8 +364,8 @@ TEST_F(UploadTest, AFileOpenForWritingIsNotSent)
         SCOPED_TRACE(how);
         TlsPeer peer;
         try {
-            HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"), QStringLiteral("media"),
-                         path, types);
+            HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"),
+                         UploadPartOf(QStringLiteral("media"), path, types));
             ADD_FAILURE() << "the upload succeeded";
         } catch (const ExchangeError& e) {
             EXPECT_EQ(e.Kind(), FailureKind::File);
@@ -393,8 +393,8 @@ TEST_F(UploadTest, AFileOpenForWritingIsNotSent)
     }
     // With nobody writing, it goes.
     TlsPeer peer;
-    EXPECT_EQ(HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"), QStringLiteral("media"),
-                           path, types),
+    EXPECT_EQ(HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"),
+                           UploadPartOf(QStringLiteral("media"), path, types)),
               "{}");
 }
 
@@ -408,8 +408,8 @@ TEST_F(UploadTest, AFileThatShrinksBeforeARepeatedPostFailsTheExchange)
                  },
                  Answer(Ok("{}"))});
     try {
-        HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"), QStringLiteral("media"), path,
-                     types);
+        HttpPostFile(PeerEndpoint(peer), QString::fromStdString(peer.BaseUrl() + "/up"),
+                     UploadPartOf(QStringLiteral("media"), path, types));
         ADD_FAILURE() << "the upload succeeded";
     } catch (const ExchangeError& e) {
         EXPECT_EQ(e.Kind(), FailureKind::File);

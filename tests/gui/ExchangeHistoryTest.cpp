@@ -143,7 +143,8 @@ TEST_F(ExchangeHistoryTest, RecordsEveryExchangeWithItsOutcomeAndNoSecret)
     EXPECT_EQ(dialogs.shown.back().kind, RecordingDialogs::Kind::Message);
     EXPECT_EQ(upload.message, QStringLiteral("HTTP/1.1 500 Oops"));
     EXPECT_EQ(upload.replyBody, R"({"errcode":-1})");
-    EXPECT_EQ(upload.request->filePath, photo);
+    ASSERT_TRUE(upload.request->upload);
+    EXPECT_EQ(upload.request->upload->filePath, photo);
 
     // A reply to the upload that is not JSON.
     answers.Reply(Ok("<html>"));
@@ -287,6 +288,18 @@ TEST_P(SendAgainTest, SendsTheRecordedRequestAgainAndLogsItLikeTheButton)
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(Records().back()->failure, FailureKind::File);
         EXPECT_EQ(peer.RequestCount(), 4u);
+
+        // Back, and longer: it goes as it is now, and each exchange's record holds the size it sent.
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3000, 'r'));
+        file.close();
+        form->SendAgain(*Records()[1]);
+        ASSERT_EQ(peer.RequestCount(), 5u);
+        EXPECT_EQ(peer.Requests()[4].bodyLength, requests[3].bodyLength + 3000 - 2008);
+        ASSERT_TRUE(Records().back()->filePart && Records()[1]->filePart);
+        EXPECT_EQ(Records().back()->filePart->fileSize, 3000);
+        EXPECT_EQ(Records()[1]->filePart->fileSize, 2008);
     }
 }
 

@@ -123,6 +123,15 @@ TEST_F(ShowRequestTest, TheWindowShowsTheExchangeAsItCrossedTheWire)
         << upload.toStdString();
     EXPECT_TRUE(
         upload.contains(QStringLiteral("[the 2000 bytes of %1]").arg(files.filePath(QStringLiteral("截图 1.jpg")))));
+    // The body as the peer received it, boundary and all, with the file's bytes named rather than shown.
+    const std::string& sentBody = received[2].body;
+    const size_t fileAt = sentBody.find(std::string(2000, 'p'));
+    ASSERT_NE(fileAt, std::string::npos);
+    EXPECT_TRUE(
+        upload.contains(head(received[2]) + lines(sentBody.substr(0, fileAt)) +
+                        QStringLiteral("[the 2000 bytes of %1]").arg(files.filePath(QStringLiteral("截图 1.jpg"))) +
+                        lines(sentBody.substr(fileAt + 2000))))
+        << upload.toStdString();
     const QString reply = uploadWindow->ReplyText()->toPlainText();
     EXPECT_TRUE(reply.contains(lines(Ok(R"({"errcode":0,"media_id":"m"})")))) << reply.toStdString();
     EXPECT_TRUE(uploadWindow->TimingText()->toPlainText().contains(QStringLiteral("Total: ")));
