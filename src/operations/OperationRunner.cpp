@@ -42,54 +42,21 @@ OperationRunner::~OperationRunner() = default;
 
 void OperationRunner::Run(const ReadRequest& read)
 {
-    Guarded([this, &read] {
-        // The token step comes first, before the operation reads a box of its own or opens its dialog.
-        if (EnsureAccessToken()) {
-            if (const std::optional<OperationRequest> request = read(AccessToken())) {
-                auto sent = std::make_shared<RequestRecord>(
-                    RecordOf(*request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
-                RunRequest(std::move(sent), request->body);
-            }
-        }
-    });
-}
-
-void OperationRunner::SendAgain(const ExchangeRecord& record)
-{
-    if (!record.request || record.tokenRequest)
-        return;
-    Guarded([this, request = record.request] {
-        if (!EnsureAccessToken())
-            return;
-        auto sent = std::make_shared<RequestRecord>(*request);
-        sent->sentAt = {};
-        sent->took = std::chrono::milliseconds(-1);
-        sent->statusLine.clear();
-        if (sent->IsUpload())
-            sent->fileSize = QFileInfo(sent->filePath).size();
-        std::shared_ptr<JsonDocument> body;
-        if (sent->method == QLatin1String("POST") && !sent->IsUpload())
-            body = std::make_shared<JsonDocument>(JsonDocument::parse(sent->body, nullptr, false));
-        RunRequest(std::move(sent), body);
-    });
-}
-
-bool OperationRunner::DeferClose()
-{
-    if (state_ == State::Idle)
-        return false;
-    state_ = State::Closing;
-    return true;
-}
-
-void OperationRunner::Guarded(const std::function<void()>& operation)
-{
     if (state_ != State::Idle)
         return;
     state_ = State::Running;
     emit StateChanged(state_);
     try {
-        operation();
+        // The token step comes first, before the operation reads a box of its own or opens its dialog.
+        if (tokenHolder_.KeepFor(keys_(), endpoint_.clock()) || EnsureAccessToken()) {
+            if (const std::optional<OperationRequest> request = read()) {
+                Send(request->sentBefore
+                         ? std::make_shared<RequestRecord>(*request->sentBefore)
+                         : std::make_shared<RequestRecord>(
+                               RecordOf(*request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System())),
+                     request->body);
+            }
+        }
     } catch (const ExchangeError& e) {
         if (e.Kind() == FailureKind::Cancelled) {
             // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been
@@ -111,6 +78,29 @@ void OperationRunner::Guarded(const std::function<void()>& operation)
         emit ReadyToClose();
 }
 
+void OperationRunner::SendAgain(const ExchangeRecord& record)
+{
+    if (!record.request || record.tokenRequest)
+        return;
+    Run([before = record.request] {
+        auto again = std::make_shared<RequestRecord>(*before);
+        if (again->IsUpload())
+            again->fileSize = QFileInfo(again->filePath).size();
+        OperationRequest request{.sentBefore = std::move(again)};
+        if (before->method == QLatin1String("POST") && !before->IsUpload())
+            request.body = std::make_shared<JsonDocument>(JsonDocument::parse(before->body, nullptr, false));
+        return std::optional(std::move(request));
+    });
+}
+
+bool OperationRunner::DeferClose()
+{
+    if (state_ == State::Idle)
+        return false;
+    state_ = State::Closing;
+    return true;
+}
+
 QString OperationRunner::ReachedServerText(const QString& caption)
 {
     return QCoreApplication::translate(
@@ -119,7 +109,7 @@ QString OperationRunner::ReachedServerText(const QString& caption)
         .arg(caption);
 }
 
-void OperationRunner::RunRequest(std::shared_ptr<RequestRecord> sent, const std::shared_ptr<JsonDocument>& body)
+void OperationRunner::Send(const std::shared_ptr<const RequestRecord>& sent, const std::shared_ptr<JsonDocument>& body)
 {
     // The keys may have changed since the token step, in the upload's file dialog say, by any route; the token is
     // sent only for the keys that it was obtained with and that the boxes show now.
@@ -133,49 +123,32 @@ void OperationRunner::RunRequest(std::shared_ptr<RequestRecord> sent, const std:
     emit CaptionChanged(sent->caption);
     if (sent->method == QLatin1String("POST"))
         changeRequested_ = sent->caption;
-    // The log keeps what was sent beside the entry; the exchange goes through a monitor that times it.
-    auto recorder = std::make_shared<RecordingMonitor>(endpoint_.monitor);
-    Endpoint endpoint = endpoint_;
-    endpoint.monitor = recorder;
-    sent->sentAt = QDateTime::currentDateTime();
     auto record = std::make_shared<ExchangeRecord>();
     record->caption = sent->caption;
     record->request = sent;
     // However the exchange ends, it goes on the record once it has (before any box about it shows).
-    const auto addRecord = [&] {
-        sent->took = recorder->Took();
-        if (sent->statusLine.empty() && !record->hops.empty())
-            sent->statusLine = FinalStatusLine(record->hops.back());
-        exchanges_.Add(record);
-    };
-    auto keep = qScopeGuard(addRecord);
+    auto keep = qScopeGuard([&] { exchanges_.Add(record); });
     if (body)
         JsonDoc = body;
     const QString& token = AccessToken();
-    const QString url = sent->UrlWith(PercentEncode(token));
     const QStringList secrets = {token, keys_().appSecret};
     Reply reply;
-    if (sent->IsUpload()) {
-        // The upload shows its own failures, in the plain box and unchanged.
-        try {
-            reply = Exchange(endpoint, *sent, url, secrets, record);
+    try {
+        reply = Exchange(*sent, sent->UrlWith(PercentEncode(token)), secrets, record);
+        if (sent->IsUpload())
             emit MediaIdReceived(sent->mediaIdTarget, MediaIdOf(*reply.json));
-        } catch (const ExchangeError& e) {
-            if (e.Stopped())
-                throw;
-            if (record->outcome == ExchangeOutcome::Succeeded)
-                Failed(*record, e, reply.text, SecretMask(secrets));
-            record->message = e.Message();
-            keep.dismiss();
-            addRecord();
-            dialogs_.ShowMessage(e.Message());
-            return;
-        }
-    } else {
-        reply = Exchange(endpoint, *sent, url, secrets, record);
+    } catch (const ExchangeError& e) {
+        if (e.Stopped() || !sent->IsUpload())
+            throw;
+        // The upload shows its own failures, in the plain box and unchanged.
+        if (record->outcome == ExchangeOutcome::Succeeded)
+            Failed(*record, e, reply.text, SecretMask(secrets));
+        record->message = e.Message();
+        keep.dismiss();
+        exchanges_.Add(record);
+        dialogs_.ShowMessage(e.Message());
+        return;
     }
-    sent->took = recorder->Took();
-    sent->statusLine = recorder->StatusLine();
     emit ReplyReceived(LogHeaderOf(sent->caption), reply.text, sent, record);
     // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
     if (IsTokenRefusal(reply.text))
@@ -192,13 +165,13 @@ void OperationRunner::Failed(ExchangeRecord& record, const ExchangeError& failur
         record.replyBody = mask.Masked(reply.toStdString());
 }
 
-OperationRunner::Reply OperationRunner::Exchange(const Endpoint& endpoint, const RequestRecord& sent,
-                                                 const QString& url, const QStringList& secrets,
+OperationRunner::Reply OperationRunner::Exchange(const RequestRecord& sent, const QString& url,
+                                                 const QStringList& secrets,
                                                  const std::shared_ptr<ExchangeRecord>& record)
 {
-    Endpoint recorded = endpoint;
+    Endpoint recorded = endpoint_;
     recorded.capture = std::make_shared<WireCapture>(secrets, record);
-    record->sentAt = sent.sentAt.isValid() ? sent.sentAt : QDateTime::currentDateTime();
+    record->sentAt = QDateTime::currentDateTime();
     // Mirrored for whoever looks at the exchange being made; the runner reads the values it holds itself.
     RequestUrl = url;
     Reply reply;
@@ -246,25 +219,19 @@ TokenReply OperationRunner::GetAccessToken(const AppKeys& keys)
         return {};
     }
     const OperationRequest request = TokenRequest(keys);
-    const QString baseUrl = QString::fromStdString(endpoint_.baseUrl);
-    const QString url = BuildRequestUrl(baseUrl, request.pathTemplate, request.values);
+    auto sent = std::make_shared<RequestRecord>(
+        RecordOf(request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
     const QStringList secrets = {keys.appKey, keys.appSecret};
     // The record of the token request names the keys as ***, in its URL as everywhere.
-    auto sent = std::make_shared<RequestRecord>(RecordOf(request, baseUrl, MediaTypeTable::System()));
-    sent->url = QString::fromStdString(SecretMask(secrets).Masked(sent->url.toStdString()));
+    const QString url =
+        std::exchange(sent->url, QString::fromStdString(SecretMask(secrets).Masked(sent->url.toStdString())));
     sent->caption = QCoreApplication::translate("TForm1", "Access token");
-    sent->sentAt = QDateTime::currentDateTime();
     auto record = std::make_shared<ExchangeRecord>();
     record->caption = sent->caption;
     record->tokenRequest = true;
     record->request = sent;
-    const auto keep = qScopeGuard([&] {
-        sent->took = std::chrono::milliseconds(std::max<std::int64_t>(record->timings.total, 0) / 1000);
-        if (!record->hops.empty())
-            sent->statusLine = FinalStatusLine(record->hops.back());
-        exchanges_.Add(record);
-    });
-    const Reply reply = Exchange(endpoint_, *sent, url, secrets, record);
+    const auto keep = qScopeGuard([&] { exchanges_.Add(record); });
+    const Reply reply = Exchange(*sent, url, secrets, record);
     TokenReply read = ReadTokenReply(*reply.json, {keys.appKey, keys.appSecret});
     // No log entry holds the token's reply: the record keeps it, the new token masked as well.
     record->replyBody = SecretMask({keys.appKey, keys.appSecret, read.token}).Masked(reply.text.toStdString());
