@@ -48,23 +48,53 @@ void OperationRunner::Run(const ReadRequest& read)
     emit StateChanged(state_);
     try {
         // The token step comes first, before the operation reads a box of its own or opens its dialog.
-        if (tokenHolder_.KeepFor(keys_(), endpoint_.clock()) || EnsureAccessToken()) {
-            if (const std::optional<OperationRequest> request = read()) {
-                Send(request->sentBefore
-                         ? std::make_shared<RequestRecord>(*request->sentBefore)
-                         : std::make_shared<RequestRecord>(
-                               RecordOf(*request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System())),
-                     request->body);
-            }
+        std::optional<OperationRequest> request;
+        if (tokenHolder_.KeepFor(keys_(), endpoint_.clock()) || EnsureAccessToken())
+            request = read();
+        // The keys may have changed since the token step, in the upload's file dialog say, by any route; the token
+        // is sent only for the keys that it was obtained with and that the boxes show now.
+        const AppKeys keys = keys_();
+        if (request && !tokenHolder_.KeepFor(keys, endpoint_.clock())) {
+            dialogs_.ShowMessage(QCoreApplication::translate(
+                "TForm1",
+                "The AppKey or AppSecret changed, or the access token ran out, after the token was obtained; "
+                "nothing was sent. Press the button again."));
+        } else if (request) {
+            sending_ = request->sentBefore
+                           ? std::make_shared<RequestRecord>(*request->sentBefore)
+                           : std::make_shared<RequestRecord>(RecordOf(
+                                 *request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
+            emit CaptionChanged(sending_->caption);
+            if (request->body)
+                JsonDoc = request->body;
+            auto record = std::make_shared<ExchangeRecord>();
+            record->caption = sending_->caption;
+            record->request = sending_;
+            // However the exchange ends, it goes on the record once it has (before any box about it shows).
+            const auto keep = qScopeGuard([&] { exchanges_.Add(record); });
+            const QString& token = AccessToken();
+            const Reply reply =
+                Exchange(*sending_, sending_->UrlWith(PercentEncode(token)), {token, keys.appSecret}, record);
+            if (sending_->IsUpload())
+                emit MediaIdReceived(sending_->mediaIdTarget, MediaIdOf(*reply.json));
+            emit ReplyReceived(LogHeaderOf(sending_->caption), reply.text, sending_, record);
+            // A reply that refuses the token ends it: the next press fetches a new one instead of sending the
+            // dead one again.
+            if (IsTokenRefusal(reply.text))
+                tokenHolder_.Drop();
         }
     } catch (const ExchangeError& e) {
         if (e.Kind() == FailureKind::Cancelled) {
             // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been
             // acted on by the server, with only its reply missing; nothing else would show that.
-            if (e.RequestSent() && !changeRequested_.isEmpty())
-                dialogs_.ShowMessage(ReachedServerText(changeRequested_));
-        } else if (e.Kind() != FailureKind::Abandoned) {
-            // (Abandoned: the window is closing, and nothing more is shown.)
+            if (e.RequestSent() && ChangeRequested())
+                dialogs_.ShowMessage(ReachedServerText(sending_->caption));
+        } else if (e.Kind() == FailureKind::Abandoned) {
+            // The window is closing, and nothing more is shown.
+        } else if (sending_ && sending_->IsUpload()) {
+            // The upload shows its own failures, in the plain box and unchanged.
+            dialogs_.ShowMessage(e.Message());
+        } else {
             dialogs_.ShowFailure(FailureBoxText(e.Message()));
         }
     } catch (const std::exception& e) {
@@ -72,7 +102,7 @@ void OperationRunner::Run(const ReadRequest& read)
     }
     const bool closing = state_ == State::Closing;
     state_ = State::Idle;
-    changeRequested_.clear();
+    sending_.reset();
     emit StateChanged(state_);
     if (closing)
         emit ReadyToClose();
@@ -109,51 +139,7 @@ QString OperationRunner::ReachedServerText(const QString& caption)
         .arg(caption);
 }
 
-void OperationRunner::Send(const std::shared_ptr<const RequestRecord>& sent, const std::shared_ptr<JsonDocument>& body)
-{
-    // The keys may have changed since the token step, in the upload's file dialog say, by any route; the token is
-    // sent only for the keys that it was obtained with and that the boxes show now.
-    if (!tokenHolder_.KeepFor(keys_(), endpoint_.clock())) {
-        dialogs_.ShowMessage(
-            QCoreApplication::translate("TForm1",
-                                        "The AppKey or AppSecret changed, or the access token ran out, after the token "
-                                        "was obtained; nothing was sent. Press the button again."));
-        return;
-    }
-    emit CaptionChanged(sent->caption);
-    if (sent->method == QLatin1String("POST"))
-        changeRequested_ = sent->caption;
-    auto record = std::make_shared<ExchangeRecord>();
-    record->caption = sent->caption;
-    record->request = sent;
-    // However the exchange ends, it goes on the record once it has (before any box about it shows).
-    auto keep = qScopeGuard([&] { exchanges_.Add(record); });
-    if (body)
-        JsonDoc = body;
-    const QString& token = AccessToken();
-    const QStringList secrets = {token, keys_().appSecret};
-    Reply reply;
-    try {
-        reply = Exchange(*sent, sent->UrlWith(PercentEncode(token)), secrets, record);
-        if (sent->IsUpload())
-            emit MediaIdReceived(sent->mediaIdTarget, MediaIdOf(*reply.json));
-    } catch (const ExchangeError& e) {
-        if (e.Stopped() || !sent->IsUpload())
-            throw;
-        // The upload shows its own failures, in the plain box and unchanged.
-        if (record->outcome == ExchangeOutcome::Succeeded)
-            Failed(*record, e, reply.text, SecretMask(secrets));
-        record->message = e.Message();
-        keep.dismiss();
-        exchanges_.Add(record);
-        dialogs_.ShowMessage(e.Message());
-        return;
-    }
-    emit ReplyReceived(LogHeaderOf(sent->caption), reply.text, sent, record);
-    // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
-    if (IsTokenRefusal(reply.text))
-        tokenHolder_.Drop();
-}
+bool OperationRunner::ChangeRequested() const { return sending_ && sending_->method == QLatin1String("POST"); }
 
 void OperationRunner::Failed(ExchangeRecord& record, const ExchangeError& failure, const QString& reply,
                              const SecretMask& mask)
@@ -193,14 +179,15 @@ OperationRunner::Reply OperationRunner::Exchange(const RequestRecord& sent, cons
     } catch (const ExchangeError& e) {
         if (e.Stopped()) {
             // The transport has put the stop on the record; a curl-reported Cancel of the monitor's is one too.
-            if (e.RequestSent() && !changeRequested_.isEmpty())
-                record->message = ReachedServerText(changeRequested_);
+            if (e.RequestSent() && ChangeRequested())
+                record->message = ReachedServerText(sending_->caption);
             throw;
         }
         // A failure before anything was sent (the upload's file), or of the reply's JSON, is not the transport's.
         if (record->outcome == ExchangeOutcome::Succeeded)
             Failed(*record, e, reply.text, recorded.capture->mask);
-        record->message = FailureBoxText(e.Message());
+        // The message as its box shows it: an upload's unchanged, in the plain box.
+        record->message = sent.IsUpload() ? e.Message() : FailureBoxText(e.Message());
         throw;
     }
     return reply;

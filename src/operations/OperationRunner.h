@@ -99,9 +99,8 @@ private:
         std::shared_ptr<JsonDocument> json;  // when the request reads its reply
     };
 
-    // Sends `sent` with the token put where it goes, once the token is still the one for the keys shown now; logs
-    // the reply, and puts an upload's media id where it goes.
-    void Send(const std::shared_ptr<const RequestRecord>& sent, const std::shared_ptr<JsonDocument>& body);
+    // Whether the operation's request being sent is a POST, which the server may have acted on.
+    bool ChangeRequested() const;
     // The one exchange under the token request and every operation's, written down on `record`.
     Reply Exchange(const RequestRecord& sent, const QString& url, const QStringList& secrets,
                    const std::shared_ptr<ExchangeRecord>& record);
@@ -115,5 +114,5 @@ private:
     AccessTokenHolder tokenHolder_;
     ExchangeHistory exchanges_;
     State state_ = State::Idle;
-    QString changeRequested_;  // the caption of the running operation's request when it is a POST
+    std::shared_ptr<const RequestRecord> sending_;  // the running operation's request, once it is being sent
 };
