@@ -9,7 +9,7 @@
 #include "app/LogEntryActions.h"
 #include "app/LogView.h"
 #include "app/TForm1.h"
-#include "app/UserDialogs.h"
+#include "SilentDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -24,14 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class SilentDialogs final : public UserDialogs {
-public:
-    void ShowMessage(QWidget*, const QString&) override {}
-    void ShowFailure(QWidget*, const QString&) override {}
-    QString ChooseFile(QWidget*) override { return {}; }
-    QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
-};
 
 // A run's worth of exchanges of the kinds the tool makes, some failed.
 void Fill(ExchangeHistory& history, int count)

@@ -10,7 +10,7 @@
 #include "api/Utf8.h"
 #include "app/LogSaver.h"
 #include "app/LogView.h"
-#include "app/UserDialogs.h"
+#include "SilentDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,14 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-class SilentDialogs final : public UserDialogs {
-public:
-    void ShowMessage(QWidget*, const QString&) override {}
-    void ShowFailure(QWidget*, const QString&) override {}
-    QString ChooseFile(QWidget*) override { return {}; }
-    QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
-};
 
 // A compact JSON reply of `size` bytes of UTF-8 with Chinese names and ASCII identifiers, on one line.
 std::string CompactReply(size_t size)

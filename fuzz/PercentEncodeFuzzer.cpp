@@ -72,19 +72,25 @@ void CheckUrl(std::string_view input)
     while (values.size() < 3)
         values.emplace_back();
     const QString base = QStringLiteral("https://h");
-    const QString url = BuildRequestUrl(base, pathTemplate, {values[0], values[1], values[2]});
+    const UrlWithoutToken built = BuildRequestUrl(base, pathTemplate, {values[0], values[1], values[2]});
 
     QString expected = base;
+    qsizetype tokenAt = -1;
     size_t next = 0;
     for (size_t i = 0; i < pathTemplate.size(); ++i) {
         if (pathTemplate.substr(i, 2) == "%s") {
             if (next < values.size())
                 expected += PercentEncode(values[next++]);
             ++i;
+        } else if (pathTemplate.substr(i, 2) == kTokenMark && tokenAt < 0) {
+            tokenAt = expected.size();
+            ++i;
         } else {
             expected += QChar(char16_t(static_cast<unsigned char>(pathTemplate[i])));
         }
     }
+    FUZZ_REQUIRE(built.tokenAt == tokenAt);
+    const QString& url = built.url;
     FUZZ_REQUIRE(url == expected);
 }
 

@@ -583,27 +583,6 @@ Waiting for the server… %2</source>
     </message>
 </context>
 <context>
-    <name>RequestRecord</name>
-    <message numerus="yes">
-        <source>[the %n bytes of %1]</source>
-        <translation>
-            <numerusform>[%1 的 %n 个字节]</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Sent: %1</source>
-        <translation>发送时间：%1</translation>
-    </message>
-    <message>
-        <source>Took: %1 ms</source>
-        <translation>耗时：%1 毫秒</translation>
-    </message>
-    <message>
-        <source>Reply: %1</source>
-        <translation>回复：%1</translation>
-    </message>
-</context>
-<context>
     <name>SavedKeysDialog</name>
     <message>
         <source>Saved keys</source>

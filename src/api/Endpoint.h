@@ -23,9 +23,6 @@ public:
     // hop's, or that of a hop before it, which redirected it.
     // Returning false stops the exchange.
     virtual bool Progress(std::int64_t sent, std::int64_t total, bool requestSent) = 0;
-    // Called once an exchange has succeeded, from the thread that runs it, with the status line of the reply that
-    // ended it.
-    virtual void Replied(std::string_view) {}
 };
 
 // The server every request goes to, which roots it must chain to, and how long an exchange may wait.

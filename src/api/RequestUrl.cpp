@@ -1,4 +1,4 @@
-// Percent-encoding and the request URL rule.
+// Percent-encoding and the request URL rule, with the token's place kept.
 #include "api/RequestUrl.h"
 
 #include "api/Utf8.h"
@@ -29,17 +29,25 @@ QString PercentEncode(const QString& value)
     return QString::fromLatin1(value.toUtf8().toPercentEncoding());
 }
 
-QString BuildRequestUrl(const QString& baseUrl, std::string_view pathTemplate, const QStringList& values)
+UrlWithoutToken BuildRequestUrl(const QString& baseUrl, std::string_view pathTemplate, const QStringList& values)
 {
-    QString url = baseUrl;
+    UrlWithoutToken built{.url = baseUrl};
+    QString& url = built.url;
     auto value = values.begin();
     size_t from = 0;
-    for (size_t at = pathTemplate.find("%s"); at != std::string_view::npos; at = pathTemplate.find("%s", from)) {
+    for (size_t at = pathTemplate.find('%'); at != std::string_view::npos; at = pathTemplate.find('%', at + 1)) {
+        const std::string_view mark = pathTemplate.substr(at, 2);
+        const bool isToken = mark == kTokenMark && built.tokenAt < 0;
+        if (mark != "%s" && !isToken)
+            continue;
         url += QLatin1String(pathTemplate.substr(from, at - from));
-        if (value != values.end())
+        if (isToken)
+            built.tokenAt = url.size();
+        else if (value != values.end())
             url += PercentEncode(*value++);
         from = at + 2;
+        ++at;
     }
     url += QLatin1String(pathTemplate.substr(from));
-    return url;
+    return built;
 }

@@ -576,11 +576,8 @@ QString FollowRedirects(const Endpoint& endpoint, const QString& url, const QStr
         }
         sent = sent || transfer.requestSent;
         bodySent = bodySent || (body && transfer.requestSent);
-        if (status >= 200 && status <= 299) {
-            if (endpoint.monitor)
-                endpoint.monitor->Replied(transfer.statusLine);
+        if (status >= 200 && status <= 299)
             return DecodeUtf8(transfer.reply);
-        }
         const bool followable = status >= 300 && status <= 399 && status != 304 && !location.empty();
         if (!followable || redirects == kMaxRedirects || !IsHttps(location))
             keepBody(transfer);

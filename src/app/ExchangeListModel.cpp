@@ -41,11 +41,7 @@ int Status(const ExchangeRecord& record) { return record.hops.empty() ? 0 : reco
 
 double DurationMs(const ExchangeRecord& record)
 {
-    if (record.timings.total >= 0)
-        return double(record.timings.total) / 1000.0;
-    if (record.request && record.request->took.count() >= 0)
-        return double(record.request->took.count());
-    return -1;
+    return record.timings.total >= 0 ? double(record.timings.total) / 1000.0 : -1;
 }
 
 QString Duration(const ExchangeRecord& record)

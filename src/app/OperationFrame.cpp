@@ -1,5 +1,4 @@
-// The window's side of the runner: its presses handed to the runner, the runner's boxes shown over the window, and
-// what the runner brings back put into the controls and the log.
+// The window's side of the runner: what the runner brings back put into the controls and the log.
 #include "app/TForm1.h"
 
 #include "api/WireCapture.h"
@@ -9,15 +8,6 @@
 #include "ui_TForm1.h"
 
 #include <QPushButton>
-
-void TForm1::RunOperation(const Operation& operation)
-{
-    runner_->Run([this, &operation](const QString& token) { return (this->*operation.read)(token); });
-}
-
-void TForm1::ShowMessage(const QString& text) { dialogs_.ShowMessage(this, text); }
-
-void TForm1::ShowFailure(const QString& text) { dialogs_.ShowFailure(this, text); }
 
 void TForm1::ConnectRunner()
 {

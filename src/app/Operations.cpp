@@ -13,54 +13,55 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 
-std::span<const TForm1::Operation> TForm1::Operations()
-{
-    static const Operation operations[] = {
-        {&Ui::TForm1::Button4, &TForm1::ListDepartments},
-        {&Ui::TForm1::Button5, &TForm1::ListDepartmentUsers},
-        {&Ui::TForm1::Button3, &TForm1::CreateChat},
-        {&Ui::TForm1::Button10, &TForm1::UpdateChat},
-        {&Ui::TForm1::Button11, &TForm1::UploadMedia<MediaIdTarget::ChatIcon>},
-        {&Ui::TForm1::Button12, &TForm1::GetChat},
-        {&Ui::TForm1::Button7, &TForm1::SendTextMessage},
-        {&Ui::TForm1::Button8, &TForm1::SendImageMessage},
-        {&Ui::TForm1::Button9, &TForm1::UploadMedia<MediaIdTarget::ImageMessage>},
-        {&Ui::TForm1::Button6, &TForm1::ListClockInRecords},
-        {&Ui::TForm1::Button2, &TForm1::ListClockInResults},
-    };
-    return operations;
-}
+#include <functional>
 
-void TForm1::Press(const QPushButton* button)
+constexpr TForm1::Operation TForm1::kOperations[] = {
+    {&Ui::TForm1::Button4, &TForm1::ListDepartments},
+    {&Ui::TForm1::Button5, &TForm1::ListDepartmentUsers},
+    {&Ui::TForm1::Button3, &TForm1::CreateChat},
+    {&Ui::TForm1::Button10, &TForm1::UpdateChat},
+    {&Ui::TForm1::Button11, &TForm1::UploadMedia<MediaIdTarget::ChatIcon>},
+    {&Ui::TForm1::Button12, &TForm1::GetChat},
+    {&Ui::TForm1::Button7, &TForm1::SendTextMessage},
+    {&Ui::TForm1::Button8, &TForm1::SendImageMessage},
+    {&Ui::TForm1::Button9, &TForm1::UploadMedia<MediaIdTarget::ImageMessage>},
+    {&Ui::TForm1::Button6, &TForm1::ListClockInRecords},
+    {&Ui::TForm1::Button2, &TForm1::ListClockInResults},
+};
+
+std::span<const TForm1::Operation> TForm1::Operations() { return kOperations; }
+
+consteval TForm1::ReadRequest TForm1::ReaderOf(QPushButton* Ui::TForm1::*button)
 {
-    for (const Operation& operation : Operations()) {
-        if (ui_.get()->*operation.button == button)
-            RunOperation(operation);
+    for (const Operation& operation : kOperations) {
+        if (operation.button == button)
+            return operation.read;
     }
+    throw "a button without an operation";  // not a constant: the build fails
 }
 
-void TForm1::Button2Click() { Press(ui_->Button2); }
-void TForm1::Button3Click() { Press(ui_->Button3); }
-void TForm1::Button4Click() { Press(ui_->Button4); }
-void TForm1::Button5Click() { Press(ui_->Button5); }
-void TForm1::Button6Click() { Press(ui_->Button6); }
-void TForm1::Button7Click() { Press(ui_->Button7); }
-void TForm1::Button8Click() { Press(ui_->Button8); }
-void TForm1::Button9Click() { Press(ui_->Button9); }
-void TForm1::Button10Click() { Press(ui_->Button10); }
-void TForm1::Button11Click() { Press(ui_->Button11); }
-void TForm1::Button12Click() { Press(ui_->Button12); }
+void TForm1::Button2Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button2), this)); }
+void TForm1::Button3Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button3), this)); }
+void TForm1::Button4Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button4), this)); }
+void TForm1::Button5Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button5), this)); }
+void TForm1::Button6Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button6), this)); }
+void TForm1::Button7Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button7), this)); }
+void TForm1::Button8Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button8), this)); }
+void TForm1::Button9Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button9), this)); }
+void TForm1::Button10Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button10), this)); }
+void TForm1::Button11Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button11), this)); }
+void TForm1::Button12Click() { runner_->Run(std::bind_front(ReaderOf(&Ui::TForm1::Button12), this)); }
 
-std::optional<OperationRequest> TForm1::ListDepartments(const QString& token) { return DepartmentListRequest(token); }
+std::optional<OperationRequest> TForm1::ListDepartments() { return DepartmentListRequest(); }
 
-std::optional<OperationRequest> TForm1::ListDepartmentUsers(const QString& token)
+std::optional<OperationRequest> TForm1::ListDepartmentUsers()
 {
     if (IsBlank(ui_->eddepartment_id->text())) {
-        dialogs_.ShowMessage(this, QStringLiteral("department_id为空！"));
+        dialogs_.ShowMessage(QStringLiteral("department_id为空！"));
         ui_->eddepartment_id->setFocus();
         return std::nullopt;
     }
-    return DepartmentUsersRequest(token, ui_->eddepartment_id->text());
+    return DepartmentUsersRequest(ui_->eddepartment_id->text());
 }
 
 ChatSettings TForm1::ReadChatSettings(ChatPage page) const
@@ -82,57 +83,54 @@ ChatSettings TForm1::ReadChatSettings(ChatPage page) const
     };
 }
 
-std::optional<OperationRequest> TForm1::CreateChat(const QString& token)
+std::optional<OperationRequest> TForm1::CreateChat()
 {
-    return CreateChatRequest(token, {.name = ui_->Edit_name->text(),
-                                     .owner = ui_->Edit_owner->text(),
-                                     .members = ui_->Edit_useridlist->text(),
-                                     .settings = ReadChatSettings(ChatPage::Create)});
+    return CreateChatRequest({.name = ui_->Edit_name->text(),
+                              .owner = ui_->Edit_owner->text(),
+                              .members = ui_->Edit_useridlist->text(),
+                              .settings = ReadChatSettings(ChatPage::Create)});
 }
 
-std::optional<OperationRequest> TForm1::UpdateChat(const QString& token)
+std::optional<OperationRequest> TForm1::UpdateChat()
 {
-    return UpdateChatRequest(token, {.chatId = ui_->Edit_chatid2->text(),
-                                     .name = ui_->Edit_name2->text(),
-                                     .owner = ui_->Edit_owner2->text(),
-                                     .addedMembers = ui_->Edit_add_useridlist2->text(),
-                                     .removedMembers = ui_->Edit_del_useridlist2->text(),
-                                     .icon = ui_->Edit_icon2->text(),
-                                     .settings = ReadChatSettings(ChatPage::Update)});
+    return UpdateChatRequest({.chatId = ui_->Edit_chatid2->text(),
+                              .name = ui_->Edit_name2->text(),
+                              .owner = ui_->Edit_owner2->text(),
+                              .addedMembers = ui_->Edit_add_useridlist2->text(),
+                              .removedMembers = ui_->Edit_del_useridlist2->text(),
+                              .icon = ui_->Edit_icon2->text(),
+                              .settings = ReadChatSettings(ChatPage::Update)});
 }
 
-std::optional<OperationRequest> TForm1::GetChat(const QString& token)
+std::optional<OperationRequest> TForm1::GetChat() { return GetChatRequest(ui_->Edit_chatid3->text()); }
+
+std::optional<OperationRequest> TForm1::SendTextMessage()
 {
-    return GetChatRequest(token, ui_->Edit_chatid3->text());
+    return TextMessageRequest(ui_->edchatid->text(), ui_->edmsg->text());
 }
 
-std::optional<OperationRequest> TForm1::SendTextMessage(const QString& token)
+std::optional<OperationRequest> TForm1::SendImageMessage()
 {
-    return TextMessageRequest(token, ui_->edchatid->text(), ui_->edmsg->text());
-}
-
-std::optional<OperationRequest> TForm1::SendImageMessage(const QString& token)
-{
-    return ImageMessageRequest(token, ui_->edchatid2->text(), ui_->edmedia_id->text());
+    return ImageMessageRequest(ui_->edchatid2->text(), ui_->edmedia_id->text());
 }
 
 template <MediaIdTarget target>
-std::optional<OperationRequest> TForm1::UploadMedia(const QString& token)
+std::optional<OperationRequest> TForm1::UploadMedia()
 {
-    const QString filePath = dialogs_.ChooseFile(this);
+    const QString filePath = dialogs_.ChooseFile();
     if (filePath.isEmpty())
         return std::nullopt;
-    return MediaUploadRequest(token, filePath, target);
+    return MediaUploadRequest(filePath, target);
 }
 
-std::optional<OperationRequest> TForm1::ListClockInRecords(const QString& token)
+std::optional<OperationRequest> TForm1::ListClockInRecords()
 {
     return ClockInRecordsRequest(
-        token, {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()});
+        {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()});
 }
 
-std::optional<OperationRequest> TForm1::ListClockInResults(const QString& token)
+std::optional<OperationRequest> TForm1::ListClockInResults()
 {
     return ClockInResultsRequest(
-        token, {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()});
+        {ui_->DateTimePicker_Begin->dateTime(), ui_->DateTimePicker_End->dateTime(), ui_->edUserID->text()});
 }

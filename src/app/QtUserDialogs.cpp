@@ -47,12 +47,19 @@ QtUserDialogs::QtUserDialogs()
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
-void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::NoIcon, text); }
-
-void QtUserDialogs::ShowFailure(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::Critical, text); }
-
-QString QtUserDialogs::ChooseFile(QWidget* parent)
+void QtUserDialogs::ShowMessageOver(QWidget* parent, const QString& text)
 {
+    ShowBox(parent, QMessageBox::NoIcon, text);
+}
+
+void QtUserDialogs::ShowFailureOver(QWidget* parent, const QString& text)
+{
+    ShowBox(parent, QMessageBox::Critical, text);
+}
+
+QString QtUserDialogs::ChooseFile()
+{
+    QWidget* const parent = Window();
     // Made for each use and gone when it closes, with its completion popup: a dialog kept hidden would keep its file
     // name box as the focus of a window no one sees (and a screen reader would find it focused), and a popup left
     // open would keep the keys from the main window.
@@ -74,8 +81,9 @@ QString QtUserDialogs::ChooseFile(QWidget* parent)
     return lastFile_;
 }
 
-QString QtUserDialogs::ChooseSaveFile(QWidget* parent, const QString& proposedPath)
+QString QtUserDialogs::ChooseSaveFile(const QString& proposedPath)
 {
+    QWidget* const parent = Window();
     QFileDialog dialog(parent);  // titled "Save As" by Qt, in the user's language
     dialog.setObjectName(QStringLiteral("SaveLogDialog"));
     dialog.setOptions(QFileDialog::DontUseNativeDialog);

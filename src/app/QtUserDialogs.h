@@ -12,10 +12,10 @@ public:
     QtUserDialogs(const QtUserDialogs&) = delete;
     QtUserDialogs& operator=(const QtUserDialogs&) = delete;
 
-    void ShowMessage(QWidget* parent, const QString& text) override;
-    void ShowFailure(QWidget* parent, const QString& text) override;
-    QString ChooseFile(QWidget* parent) override;
-    QString ChooseSaveFile(QWidget* parent, const QString& proposedPath) override;
+    void ShowMessageOver(QWidget* parent, const QString& text) override;
+    void ShowFailureOver(QWidget* parent, const QString& text) override;
+    QString ChooseFile() override;
+    QString ChooseSaveFile(const QString& proposedPath) override;
 
 private:
     QString lastFile_;

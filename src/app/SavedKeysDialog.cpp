@@ -226,8 +226,8 @@ void SavedKeysDialog::Remember()
         return;
     const AppKeys keys{appKey_.text(), appSecret_.text()};
     if (keys.appKey.isEmpty() || keys.appSecret.isEmpty()) {
-        dialogs_.ShowMessage(this, tr("Type the AppKey and the AppSecret into the window's boxes first; nothing "
-                                      "was saved."));
+        dialogs_.ShowMessageOver(this, tr("Type the AppKey and the AppSecret into the window's boxes first; nothing "
+                                          "was saved."));
         return;
     }
     Busy(true);
@@ -291,5 +291,5 @@ void SavedKeysDialog::Fail(Step step, const KeyringFailure& failure)
     QString text = what + u'\n' + why;
     if (!failure.detail.isEmpty())
         text += u'\n' + failure.detail;
-    dialogs_.ShowFailure(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), text);
+    dialogs_.ShowFailureOver(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), text);
 }

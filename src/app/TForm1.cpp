@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -217,13 +218,13 @@ QAccessibleInterface* AccessibleMainWindow(const QString& className, QObject* ob
 TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      runner_(std::make_unique<OperationRunner>(std::move(endpoint), static_cast<RunnerDialogs&>(*this),
-                                                [this] { return TypedKeys(); })),
+      runner_(std::make_unique<OperationRunner>(std::move(endpoint), dialogs, [this] { return TypedKeys(); })),
       TokenHolder(runner_->TokenHolder()),
       AccessToken(runner_->AccessToken()),
       ui_(std::make_unique<Ui::TForm1>()),
       dialogs_(dialogs)
 {
+    dialogs_.ShowOver(this);
     // Before the controls exist, so that each is made in this font instead of being laid out again for it.
     setFont(FormFont());
     ui_->setupUi(this);
@@ -253,7 +254,7 @@ TForm1::TForm1(Endpoint endpoint, UserDialogs& dialogs, QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this, button, &operation] {
             // A press that began while an operation ran does nothing, however late its click comes.
             if (!pressedDuringOperation_.remove(button))
-                RunOperation(operation);
+                runner_->Run(std::bind_front(operation.read, this));
         });
         // Enter and Return press the focused button, as they do in dialogs; outside one Qt leaves that to Space.
         button->setAutoDefault(true);

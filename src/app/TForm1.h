@@ -38,7 +38,7 @@ class TForm1;
 // The main window. Every control is a field of the form, ui_, under its own name. A table maps each button to its
 // operation, a method that reads the controls into a request value (src/operations); the runner does the token step
 // before it and sends what it returns.
-class TForm1 : public QWidget, private RunnerDialogs {
+class TForm1 : public QWidget {
     Q_OBJECT
 
     // First of the members: the accessors below refer into it.
@@ -101,37 +101,32 @@ private:
     enum class ChatPage { Create, Update };
 
     // An operation: reads its controls into the request to send, or stops with its own message or when the user
-    // cancels its file dialog; the token has been obtained before it runs.
-    using ReadRequest = std::optional<OperationRequest> (TForm1::*)(const QString& token);
+    // cancels its file dialog; the token has been obtained before it runs, and the request holds none.
+    using ReadRequest = std::optional<OperationRequest> (TForm1::*)();
     struct Operation {
         QPushButton* Ui::TForm1::*button;
         ReadRequest read;
     };
-    // Every button that runs an operation, with the operation.
+    // Every button that runs an operation, with the operation: the one place that maps a button to its reader.
+    static const Operation kOperations[];
     static std::span<const Operation> Operations();
-
-    // Runs the operation of `button`, as its click does.
-    void Press(const QPushButton* button);
-    // Runs one operation unless one is already running: the token step, the operation, its request.
-    void RunOperation(const Operation& operation);
-    // The runner's boxes, shown over the window.
-    void ShowMessage(const QString& text) override;
-    void ShowFailure(const QString& text) override;
+    // The reader of `button` in the table, looked up as the program is built.
+    static consteval ReadRequest ReaderOf(QPushButton* Ui::TForm1::*button);
     // Connects the runner's signals to the controls they change.
     void ConnectRunner();
 
-    std::optional<OperationRequest> ListDepartments(const QString& token);
-    std::optional<OperationRequest> ListDepartmentUsers(const QString& token);
-    std::optional<OperationRequest> CreateChat(const QString& token);
-    std::optional<OperationRequest> UpdateChat(const QString& token);
-    std::optional<OperationRequest> GetChat(const QString& token);
-    std::optional<OperationRequest> SendTextMessage(const QString& token);
-    std::optional<OperationRequest> SendImageMessage(const QString& token);
+    std::optional<OperationRequest> ListDepartments();
+    std::optional<OperationRequest> ListDepartmentUsers();
+    std::optional<OperationRequest> CreateChat();
+    std::optional<OperationRequest> UpdateChat();
+    std::optional<OperationRequest> GetChat();
+    std::optional<OperationRequest> SendTextMessage();
+    std::optional<OperationRequest> SendImageMessage();
     // The file dialog, then the upload whose media id goes to `target`.
     template <MediaIdTarget target>
-    std::optional<OperationRequest> UploadMedia(const QString& token);
-    std::optional<OperationRequest> ListClockInRecords(const QString& token);
-    std::optional<OperationRequest> ListClockInResults(const QString& token);
+    std::optional<OperationRequest> UploadMedia();
+    std::optional<OperationRequest> ListClockInRecords();
+    std::optional<OperationRequest> ListClockInResults();
 
     ChatSettings ReadChatSettings(ChatPage page) const;
     AppKeys TypedKeys() const;

@@ -41,7 +41,7 @@ void TForm1::SaveLog()
 
 void TForm1::ChooseAndSaveLog(const QString& proposed)
 {
-    const QString path = dialogs_.ChooseSaveFile(this, proposed);
+    const QString path = dialogs_.ChooseSaveFile(proposed);
     if (path.isEmpty())
         return;
     logSaver_->Save(path, ui_->mmLogs->Text());
@@ -53,8 +53,7 @@ void TForm1::LogSaved(const QString& path, const QString& failure)
         saveFolder_ = QFileInfo(path).absolutePath();
         return;
     }
-    dialogs_.ShowFailure(this,
-                         tr("The log could not be saved to %1:\n%2").arg(QDir::toNativeSeparators(path), failure));
+    dialogs_.ShowFailure(tr("The log could not be saved to %1:\n%2").arg(QDir::toNativeSeparators(path), failure));
     // The dialog again on the same path, to save elsewhere or under another name, until the user saves or cancels.
     ChooseAndSaveLog(path);
 }
@@ -78,13 +77,13 @@ void TForm1::ExportExchanges(const std::vector<std::shared_ptr<const ExchangeRec
             sources.secrets << secret;
     // As for the log: the dialog again on the same path after a failure, until the file is written or the dialog
     // cancelled.
-    while (!(path = dialogs_.ChooseSaveFile(this, path)).isEmpty()) {
+    while (!(path = dialogs_.ChooseSaveFile(path)).isEmpty()) {
         const QString failure = WriteHarFile(path, records, sources);
         if (failure.isEmpty()) {
             saveFolder_ = QFileInfo(path).absolutePath();
             return;
         }
         dialogs_.ShowFailure(
-            this, tr("The exchanges could not be exported to %1:\n%2").arg(QDir::toNativeSeparators(path), failure));
+            tr("The exchanges could not be exported to %1:\n%2").arg(QDir::toNativeSeparators(path), failure));
     }
 }

@@ -10,29 +10,27 @@ std::string TimeStamp(const QDateTime& time)
     return JsonString(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-OperationRequest AttendancePost(std::string_view pathTemplate, const QString& token, std::shared_ptr<JsonDocument> body,
+OperationRequest AttendancePost(std::string_view pathTemplate, std::shared_ptr<JsonDocument> body,
                                 const QString& caption)
 {
     return {.shape = OperationRequest::Shape::PostJson,
             .pathTemplate = pathTemplate,
-            .values = {token},
             .body = std::move(body),
             .caption = caption};
 }
 
 }  // namespace
 
-OperationRequest ClockInRecordsRequest(const QString& token, const ClockInQuery& query)
+OperationRequest ClockInRecordsRequest(const ClockInQuery& query)
 {
     auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
     (*doc)["checkDateFrom"] = TimeStamp(query.begin);
     (*doc)["checkDateTo"] = TimeStamp(query.end);
     (*doc)["userIds"].push_back(JsonString(query.userId));
-    return AttendancePost("/attendance/listRecord?access_token=%s", token, std::move(doc),
-                          QStringLiteral("获取打卡详情"));
+    return AttendancePost("/attendance/listRecord?access_token=%t", std::move(doc), QStringLiteral("获取打卡详情"));
 }
 
-OperationRequest ClockInResultsRequest(const QString& token, const ClockInQuery& query)
+OperationRequest ClockInResultsRequest(const ClockInQuery& query)
 {
     auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
     (*doc)["workDateFrom"] = TimeStamp(query.begin);
@@ -40,5 +38,5 @@ OperationRequest ClockInResultsRequest(const QString& token, const ClockInQuery&
     (*doc)["userIdList"].push_back(JsonString(query.userId));
     (*doc)["offset"] = std::int64_t(0);
     (*doc)["limit"] = std::int64_t(50);
-    return AttendancePost("/attendance/list?access_token=%s", token, std::move(doc), QStringLiteral("获取打卡结果"));
+    return AttendancePost("/attendance/list?access_token=%t", std::move(doc), QStringLiteral("获取打卡结果"));
 }

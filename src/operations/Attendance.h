@@ -12,5 +12,5 @@ struct ClockInQuery {
     QString userId{};
 };
 
-OperationRequest ClockInRecordsRequest(const QString& token, const ClockInQuery& query);
-OperationRequest ClockInResultsRequest(const QString& token, const ClockInQuery& query);
+OperationRequest ClockInRecordsRequest(const ClockInQuery& query);
+OperationRequest ClockInResultsRequest(const ClockInQuery& query);

@@ -3,5 +3,5 @@
 
 #include "operations/OperationRequest.h"
 
-OperationRequest DepartmentListRequest(const QString& token);
-OperationRequest DepartmentUsersRequest(const QString& token, const QString& departmentId);
+OperationRequest DepartmentListRequest();
+OperationRequest DepartmentUsersRequest(const QString& departmentId);

@@ -22,7 +22,7 @@ void AddChatSettings(JsonDocument& doc, const ChatSettings& settings)
     }
 }
 
-OperationRequest CreateChatRequest(const QString& token, const NewChat& chat)
+OperationRequest CreateChatRequest(const NewChat& chat)
 {
     auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
     (*doc)["name"] = JsonString(chat.name);
@@ -30,13 +30,12 @@ OperationRequest CreateChatRequest(const QString& token, const NewChat& chat)
     AddMemberList(*doc, "useridlist", chat.members);
     AddChatSettings(*doc, chat.settings);
     return {.shape = OperationRequest::Shape::PostJson,
-            .pathTemplate = "/chat/create?access_token=%s",
-            .values = {token},
+            .pathTemplate = "/chat/create?access_token=%t",
             .body = std::move(doc),
             .caption = QStringLiteral("创建会话")};
 }
 
-OperationRequest UpdateChatRequest(const QString& token, const ChatChanges& changes)
+OperationRequest UpdateChatRequest(const ChatChanges& changes)
 {
     auto doc = std::make_shared<JsonDocument>(JsonDocument::object());
     (*doc)["chatid"] = JsonString(changes.chatId);
@@ -51,17 +50,16 @@ OperationRequest UpdateChatRequest(const QString& token, const ChatChanges& chan
         (*doc)["icon"] = JsonString(changes.icon);
     AddChatSettings(*doc, changes.settings);
     return {.shape = OperationRequest::Shape::PostJson,
-            .pathTemplate = "/chat/update?access_token=%s",
-            .values = {token},
+            .pathTemplate = "/chat/update?access_token=%t",
             .body = std::move(doc),
             .caption = QStringLiteral("修改会话")};
 }
 
-OperationRequest GetChatRequest(const QString& token, const QString& chatId)
+OperationRequest GetChatRequest(const QString& chatId)
 {
     // Unlike the other GETs this one names a content type, body or not: this endpoint has always been called so.
-    return {.pathTemplate = "/chat/get?access_token=%s&chatid=%s",
-            .values = {token, chatId},
+    return {.pathTemplate = "/chat/get?access_token=%t&chatid=%s",
+            .values = {chatId},
             .contentType = QStringLiteral("application/json"),
             .caption = QStringLiteral("获取会话")};
 }

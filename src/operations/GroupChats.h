@@ -35,6 +35,6 @@ struct ChatChanges {
     ChatSettings settings{};
 };
 
-OperationRequest CreateChatRequest(const QString& token, const NewChat& chat);
-OperationRequest UpdateChatRequest(const QString& token, const ChatChanges& changes);
-OperationRequest GetChatRequest(const QString& token, const QString& chatId);
+OperationRequest CreateChatRequest(const NewChat& chat);
+OperationRequest UpdateChatRequest(const ChatChanges& changes);
+OperationRequest GetChatRequest(const QString& chatId);

@@ -14,11 +14,10 @@ QString MediaIdOf(const JsonDocument& reply)
     return {};
 }
 
-OperationRequest MediaUploadRequest(const QString& token, const QString& filePath, MediaIdTarget target)
+OperationRequest MediaUploadRequest(const QString& filePath, MediaIdTarget target)
 {
     return {.shape = OperationRequest::Shape::PostFile,
-            .pathTemplate = "/media/upload?access_token=%s&type=%s",
-            .values = {token, QStringLiteral("image")},
+            .pathTemplate = "/media/upload?access_token=%t&type=image",
             .fieldName = QStringLiteral("media"),
             .filePath = filePath,
             .caption = target == MediaIdTarget::ChatIcon ? QStringLiteral("上传头像") : QStringLiteral("上传媒体文件"),

@@ -3,5 +3,5 @@
 
 #include "operations/OperationRequest.h"
 
-OperationRequest TextMessageRequest(const QString& token, const QString& chatId, const QString& text);
-OperationRequest ImageMessageRequest(const QString& token, const QString& chatId, const QString& mediaId);
+OperationRequest TextMessageRequest(const QString& chatId, const QString& text);
+OperationRequest ImageMessageRequest(const QString& chatId, const QString& mediaId);

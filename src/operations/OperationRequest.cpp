@@ -3,6 +3,7 @@
 #include "operations/OperationRequest.h"
 
 #include "api/PartHeader.h"
+#include "api/RequestUrl.h"
 
 QString LogHeaderOf(const QString& caption) { return caption + QStringLiteral("：\r\n"); }
 
@@ -20,7 +21,10 @@ RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, 
     RequestRecord record;
     record.caption = request.caption;
     record.method = request.shape == OperationRequest::Shape::Get ? QStringLiteral("GET") : QStringLiteral("POST");
-    SetUrlWithoutToken(record, baseUrl, request.pathTemplate, request.values);
+    record.baseUrl = baseUrl;
+    auto [url, tokenAt] = BuildRequestUrl(baseUrl, request.pathTemplate, request.values);
+    record.url = std::move(url);
+    record.tokenAt = tokenAt;
     record.parsesReply = request.parsesReply;
     record.mediaIdTarget = request.mediaIdTarget;
     switch (request.shape) {

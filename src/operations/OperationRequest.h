@@ -18,7 +18,9 @@ struct OperationRequest {
     enum class Shape { Get, PostJson, PostFile };
 
     Shape shape = Shape::Get;
-    std::string_view pathTemplate{};  // after ApiBaseUrl; each "%s" takes the next value, percent-encoded
+    // After ApiBaseUrl; each "%s" takes the next value, percent-encoded, and "%t" (kTokenMark) marks where the
+    // runner puts the access token.
+    std::string_view pathTemplate{};
     QStringList values{};
     QString contentType{};                 // of a GET; empty for none
     std::shared_ptr<JsonDocument> body{};  // of a JSON POST
@@ -27,6 +29,9 @@ struct OperationRequest {
     QString caption{};  // the operation's name, shown while its exchange runs and heading its log entry
     MediaIdTarget mediaIdTarget = MediaIdTarget::None;
     bool parsesReply = false;  // the reply is read as JSON; one that is not fails the exchange
+    // Send again: what went before, sent as it went instead of a record of the fields above (`body` mirrors its
+    // JSON).
+    std::shared_ptr<const RequestRecord> sentBefore{};
 
     // The caption followed by a colon and CR LF.
     QString LogHeader() const;
@@ -38,6 +43,7 @@ QString LogHeaderOf(const QString& caption);
 // The token request of `keys`, as typed; its reply is read for the token and never logged.
 OperationRequest TokenRequest(const AppKeys& keys);
 
-// What the runner sends for `request` to baseUrl, as the log keeps it: without the token, with the file part of an
-// upload named as its part header names it (media type from `mediaTypes`). When and how it went are filled in later.
+// What the runner sends for `request` to baseUrl, as the log keeps it: the URL built once, without the token and with
+// the place it goes, and the file part of an upload named as its part header names it (media type from
+// `mediaTypes`).
 RequestRecord RecordOf(const OperationRequest& request, const QString& baseUrl, const MediaTypeTable& mediaTypes);

@@ -41,33 +41,82 @@ OperationRunner::~OperationRunner() = default;
 
 void OperationRunner::Run(const ReadRequest& read)
 {
-    Guarded([this, &read] {
+    if (state_ != State::Idle)
+        return;
+    state_ = State::Running;
+    emit StateChanged(state_);
+    try {
         // The token step comes first, before the operation reads a box of its own or opens its dialog.
-        if (EnsureAccessToken()) {
-            if (const std::optional<OperationRequest> request = read(AccessToken())) {
-                auto sent = std::make_shared<RequestRecord>(
-                    RecordOf(*request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
-                RunRequest(std::move(sent), request->body);
-            }
+        std::optional<OperationRequest> request;
+        if (tokenHolder_.KeepFor(keys_(), endpoint_.clock()) || EnsureAccessToken())
+            request = read();
+        // The keys may have changed since the token step, in the upload's file dialog say, by any route; the token
+        // is sent only for the keys that it was obtained with and that the boxes show now.
+        const AppKeys keys = keys_();
+        if (request && !tokenHolder_.KeepFor(keys, endpoint_.clock())) {
+            dialogs_.ShowMessage(QCoreApplication::translate(
+                "TForm1",
+                "The AppKey or AppSecret changed, or the access token ran out, after the token was obtained; "
+                "nothing was sent. Press the button again."));
+        } else if (request) {
+            sending_ = request->sentBefore
+                           ? std::make_shared<RequestRecord>(*request->sentBefore)
+                           : std::make_shared<RequestRecord>(RecordOf(
+                                 *request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
+            emit CaptionChanged(sending_->caption);
+            if (request->body)
+                JsonDoc = request->body;
+            auto record = std::make_shared<ExchangeRecord>();
+            record->caption = sending_->caption;
+            record->request = sending_;
+            // However the exchange ends, it goes on the record once it has (before any box about it shows).
+            const auto keep = qScopeGuard([&] { exchanges_.Add(record); });
+            const QString& token = AccessToken();
+            const Reply reply =
+                Exchange(*sending_, sending_->UrlWith(PercentEncode(token)), {token, keys.appSecret}, record);
+            if (sending_->IsUpload())
+                emit MediaIdReceived(sending_->mediaIdTarget, MediaIdOf(*reply.json));
+            emit ReplyReceived(LogHeaderOf(sending_->caption), reply.text, sending_, record);
+            // A reply that refuses the token ends it: the next press fetches a new one instead of sending the
+            // dead one again.
+            if (IsTokenRefusal(reply.text))
+                tokenHolder_.Drop();
         }
-    });
+    } catch (const ExchangeError& e) {
+        if (e.Kind() == FailureKind::Cancelled) {
+            // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been
+            // acted on by the server, with only its reply missing; nothing else would show that.
+            if (e.RequestSent() && ChangeRequested())
+                dialogs_.ShowMessage(ReachedServerText(sending_->caption));
+        } else if (e.Kind() == FailureKind::Abandoned) {
+            // The window is closing, and nothing more is shown.
+        } else if (sending_ && sending_->IsUpload()) {
+            // The upload shows its own failures, in the plain box and unchanged.
+            dialogs_.ShowMessage(e.Message());
+        } else {
+            dialogs_.ShowFailure(FailureBoxText(e.Message()));
+        }
+    } catch (const std::exception& e) {
+        dialogs_.ShowFailure(FailureBoxText(QString::fromLocal8Bit(e.what())));
+    }
+    const bool closing = state_ == State::Closing;
+    state_ = State::Idle;
+    sending_.reset();
+    emit StateChanged(state_);
+    if (closing)
+        emit ReadyToClose();
 }
 
 void OperationRunner::SendAgain(const ExchangeRecord& record)
 {
     if (!record.request || record.tokenRequest)
         return;
-    Guarded([this, request = record.request] {
-        if (!EnsureAccessToken())
-            return;
-        auto sent = std::make_shared<RequestRecord>(*request);
-        sent->sentAt = {};
-        sent->took = std::chrono::milliseconds(-1);
-        sent->statusLine.clear();
-        std::shared_ptr<JsonDocument> body;
-        if (sent->method == QLatin1String("POST") && !sent->IsUpload())
-            body = std::make_shared<JsonDocument>(JsonDocument::parse(sent->body, nullptr, false));
-        RunRequest(std::move(sent), body);
+    Run([before = record.request] {
+        auto again = std::make_shared<RequestRecord>(*before);
+        OperationRequest request{.sentBefore = std::move(again)};
+        if (before->method == QLatin1String("POST") && !before->IsUpload())
+            request.body = std::make_shared<JsonDocument>(JsonDocument::parse(before->body, nullptr, false));
+        return std::optional(std::move(request));
     });
 }
 
@@ -79,35 +128,6 @@ bool OperationRunner::DeferClose()
     return true;
 }
 
-void OperationRunner::Guarded(const std::function<void()>& operation)
-{
-    if (state_ != State::Idle)
-        return;
-    state_ = State::Running;
-    emit StateChanged(state_);
-    try {
-        operation();
-    } catch (const ExchangeError& e) {
-        if (e.Kind() == FailureKind::Cancelled) {
-            // The user stopped it and knows: no entry, nothing changed. A POST that went out whole may have been
-            // acted on by the server, with only its reply missing; nothing else would show that.
-            if (e.RequestSent() && !changeRequested_.isEmpty())
-                dialogs_.ShowMessage(ReachedServerText(changeRequested_));
-        } else if (e.Kind() != FailureKind::Abandoned) {
-            // (Abandoned: the window is closing, and nothing more is shown.)
-            dialogs_.ShowFailure(FailureBoxText(e.Message()));
-        }
-    } catch (const std::exception& e) {
-        dialogs_.ShowFailure(FailureBoxText(QString::fromLocal8Bit(e.what())));
-    }
-    const bool closing = state_ == State::Closing;
-    state_ = State::Idle;
-    changeRequested_.clear();
-    emit StateChanged(state_);
-    if (closing)
-        emit ReadyToClose();
-}
-
 QString OperationRunner::ReachedServerText(const QString& caption)
 {
     return QCoreApplication::translate(
@@ -116,68 +136,7 @@ QString OperationRunner::ReachedServerText(const QString& caption)
         .arg(caption);
 }
 
-void OperationRunner::RunRequest(std::shared_ptr<RequestRecord> sent, const std::shared_ptr<JsonDocument>& body)
-{
-    // The keys may have changed since the token step, in the upload's file dialog say, by any route; the token is
-    // sent only for the keys that it was obtained with and that the boxes show now.
-    if (!tokenHolder_.KeepFor(keys_(), endpoint_.clock())) {
-        dialogs_.ShowMessage(
-            QCoreApplication::translate("TForm1",
-                                        "The AppKey or AppSecret changed, or the access token ran out, after the token "
-                                        "was obtained; nothing was sent. Press the button again."));
-        return;
-    }
-    emit CaptionChanged(sent->caption);
-    if (sent->method == QLatin1String("POST"))
-        changeRequested_ = sent->caption;
-    // The log keeps what was sent beside the entry; the exchange goes through a monitor that times it.
-    auto recorder = std::make_shared<RecordingMonitor>(endpoint_.monitor);
-    Endpoint endpoint = endpoint_;
-    endpoint.monitor = recorder;
-    sent->sentAt = QDateTime::currentDateTime();
-    auto record = std::make_shared<ExchangeRecord>();
-    record->caption = sent->caption;
-    record->request = sent;
-    // However the exchange ends, it goes on the record once it has (before any box about it shows).
-    const auto addRecord = [&] {
-        sent->took = recorder->Took();
-        if (sent->statusLine.empty() && !record->hops.empty())
-            sent->statusLine = FinalStatusLine(record->hops.back());
-        exchanges_.Add(record);
-    };
-    auto keep = qScopeGuard(addRecord);
-    if (body)
-        JsonDoc = body;
-    const QString& token = AccessToken();
-    const QString url = sent->UrlWith(PercentEncode(token));
-    const QStringList secrets = {token, keys_().appSecret};
-    Reply reply;
-    if (sent->IsUpload()) {
-        // The upload shows its own failures, in the plain box and unchanged.
-        try {
-            reply = Exchange(endpoint, *sent, url, secrets, record);
-            emit MediaIdReceived(sent->mediaIdTarget, MediaIdOf(*reply.json));
-        } catch (const ExchangeError& e) {
-            if (e.Stopped())
-                throw;
-            if (record->outcome == ExchangeOutcome::Succeeded)
-                Failed(*record, e, reply.text, SecretMask(secrets));
-            record->message = e.Message();
-            keep.dismiss();
-            addRecord();
-            dialogs_.ShowMessage(e.Message());
-            return;
-        }
-    } else {
-        reply = Exchange(endpoint, *sent, url, secrets, record);
-    }
-    sent->took = recorder->Took();
-    sent->statusLine = recorder->StatusLine();
-    emit ReplyReceived(LogHeaderOf(sent->caption), reply.text, sent, record);
-    // A reply that refuses the token ends it: the next press fetches a new one instead of sending the dead one again.
-    if (IsTokenRefusal(reply.text))
-        tokenHolder_.Drop();
-}
+bool OperationRunner::ChangeRequested() const { return sending_ && sending_->method == QLatin1String("POST"); }
 
 void OperationRunner::Failed(ExchangeRecord& record, const ExchangeError& failure, const QString& reply,
                              const SecretMask& mask)
@@ -189,13 +148,13 @@ void OperationRunner::Failed(ExchangeRecord& record, const ExchangeError& failur
         record.replyBody = mask.Masked(reply.toStdString());
 }
 
-OperationRunner::Reply OperationRunner::Exchange(const Endpoint& endpoint, const RequestRecord& sent,
-                                                 const QString& url, const QStringList& secrets,
+OperationRunner::Reply OperationRunner::Exchange(const RequestRecord& sent, const QString& url,
+                                                 const QStringList& secrets,
                                                  const std::shared_ptr<ExchangeRecord>& record)
 {
-    Endpoint recorded = endpoint;
+    Endpoint recorded = endpoint_;
     recorded.capture = std::make_shared<WireCapture>(secrets, record);
-    record->sentAt = sent.sentAt.isValid() ? sent.sentAt : QDateTime::currentDateTime();
+    record->sentAt = QDateTime::currentDateTime();
     // Mirrored for whoever looks at the exchange being made; the runner reads the values it holds itself.
     RequestUrl = url;
     Reply reply;
@@ -217,14 +176,15 @@ OperationRunner::Reply OperationRunner::Exchange(const Endpoint& endpoint, const
     } catch (const ExchangeError& e) {
         if (e.Stopped()) {
             // The transport has put the stop on the record; a curl-reported Cancel of the monitor's is one too.
-            if (e.RequestSent() && !changeRequested_.isEmpty())
-                record->message = ReachedServerText(changeRequested_);
+            if (e.RequestSent() && ChangeRequested())
+                record->message = ReachedServerText(sending_->caption);
             throw;
         }
         // A failure before anything was sent (the upload's file), or of the reply's JSON, is not the transport's.
         if (record->outcome == ExchangeOutcome::Succeeded)
             Failed(*record, e, reply.text, recorded.capture->mask);
-        record->message = FailureBoxText(e.Message());
+        // The message as its box shows it: an upload's unchanged, in the plain box.
+        record->message = sent.IsUpload() ? e.Message() : FailureBoxText(e.Message());
         throw;
     }
     return reply;
@@ -243,25 +203,19 @@ TokenReply OperationRunner::GetAccessToken(const AppKeys& keys)
         return {};
     }
     const OperationRequest request = TokenRequest(keys);
-    const QString baseUrl = QString::fromStdString(endpoint_.baseUrl);
-    const QString url = BuildRequestUrl(baseUrl, request.pathTemplate, request.values);
+    auto sent = std::make_shared<RequestRecord>(
+        RecordOf(request, QString::fromStdString(endpoint_.baseUrl), MediaTypeTable::System()));
     const QStringList secrets = {keys.appKey, keys.appSecret};
     // The record of the token request names the keys as ***, in its URL as everywhere.
-    auto sent = std::make_shared<RequestRecord>(RecordOf(request, baseUrl, MediaTypeTable::System()));
-    sent->url = QString::fromStdString(SecretMask(secrets).Masked(sent->url.toStdString()));
+    const QString url =
+        std::exchange(sent->url, QString::fromStdString(SecretMask(secrets).Masked(sent->url.toStdString())));
     sent->caption = QCoreApplication::translate("TForm1", "Access token");
-    sent->sentAt = QDateTime::currentDateTime();
     auto record = std::make_shared<ExchangeRecord>();
     record->caption = sent->caption;
     record->tokenRequest = true;
     record->request = sent;
-    const auto keep = qScopeGuard([&] {
-        sent->took = std::chrono::milliseconds(std::max<std::int64_t>(record->timings.total, 0) / 1000);
-        if (!record->hops.empty())
-            sent->statusLine = FinalStatusLine(record->hops.back());
-        exchanges_.Add(record);
-    });
-    const Reply reply = Exchange(endpoint_, *sent, url, secrets, record);
+    const auto keep = qScopeGuard([&] { exchanges_.Add(record); });
+    const Reply reply = Exchange(*sent, url, secrets, record);
     TokenReply read = ReadTokenReply(*reply.json, {keys.appKey, keys.appSecret});
     // No log entry holds the token's reply: the record keeps it, the new token masked as well.
     record->replyBody = SecretMask({keys.appKey, keys.appSecret, read.token}).Masked(reply.text.toStdString());

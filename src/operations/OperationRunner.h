@@ -43,14 +43,14 @@ public:
     // The keys the boxes show now; read at each step, since they can change while a box or an exchange runs.
     using KeysReader = std::function<AppKeys()>;
     // An operation: reads its controls into the request to send, or stops (with its own message, or when the user
-    // cancels its file dialog). It runs once `token` is held.
-    using ReadRequest = std::function<std::optional<OperationRequest>(const QString& token)>;
+    // cancels its file dialog). It runs once a token is held, and the request it returns holds none.
+    using ReadRequest = std::function<std::optional<OperationRequest>()>;
 
     OperationRunner(Endpoint endpoint, RunnerDialogs& dialogs, KeysReader keys, QObject* parent = nullptr);
     ~OperationRunner() override;
 
     const Endpoint& GetEndpoint() const { return endpoint_; }
-    // Every exchange goes through `monitor` (the window's progress), timed by the runner's own around it.
+    // Every exchange goes through `monitor` (the window's progress).
     void SetMonitor(std::shared_ptr<ExchangeMonitor> monitor) { endpoint_.monitor = std::move(monitor); }
 
     // The token with the keys it was obtained with, kept until it nears the end of the lifetime its reply announced
@@ -62,10 +62,12 @@ public:
     ExchangeHistory& Exchanges() { return exchanges_; }
     State CurrentState() const { return state_; }
 
-    // Runs `read`'s operation unless one is already running. A failure that escapes it is shown in the failure box.
+    // Runs `read`'s operation unless one is already running: the token step, the reading, the exchange. A failure
+    // that escapes it is shown in the failure box.
     void Run(const ReadRequest& read);
     // Sends the request of `record` once more as it went, with the token of the keys shown now where the token
-    // stood, as a run of its operation. Does nothing while an operation runs, nor for a token request.
+    // goes, as a run whose reading yields a copy of the record. Does nothing while an operation runs, nor for a
+    // token request.
     void SendAgain(const ExchangeRecord& record);
     // The window asks to close: while an operation runs it is asked to close again once the run has ended
     // (ReadyToClose), and true is returned; false when nothing runs.
@@ -97,9 +99,10 @@ private:
         std::shared_ptr<JsonDocument> json;  // when the request reads its reply
     };
 
-    void Guarded(const std::function<void()>& operation);
-    void RunRequest(std::shared_ptr<RequestRecord> sent, const std::shared_ptr<JsonDocument>& body);
-    Reply Exchange(const Endpoint& endpoint, const RequestRecord& sent, const QString& url, const QStringList& secrets,
+    // Whether the operation's request being sent is a POST, which the server may have acted on.
+    bool ChangeRequested() const;
+    // The one exchange under the token request and every operation's, written down on `record`.
+    Reply Exchange(const RequestRecord& sent, const QString& url, const QStringList& secrets,
                    const std::shared_ptr<ExchangeRecord>& record);
     static void Failed(ExchangeRecord& record, const ExchangeError& failure, const QString& reply,
                        const SecretMask& mask);
@@ -111,5 +114,5 @@ private:
     AccessTokenHolder tokenHolder_;
     ExchangeHistory exchanges_;
     State state_ = State::Idle;
-    QString changeRequested_;  // the caption of the running operation's request when it is a POST
+    std::shared_ptr<const RequestRecord> sending_;  // the running operation's request, once it is being sent
 };

@@ -43,13 +43,33 @@ TEST(PercentEncode, EncodesEverythingButTheUnreservedSet)
         EXPECT_EQ(PercentEncode(c.value).toStdString(), c.expected) << c.expected;
 }
 
-TEST(BuildRequestUrl, ReplacesPlaceholdersInOrderAndKeepsTheTemplate)
+TEST(BuildRequestUrl, ReplacesPlaceholdersInOrderAndKeepsTheTokensPlace)
 {
-    EXPECT_EQ(BuildRequestUrl("https://h", "/user/simplelist?access_token=%s&department_id=%s",
-                              {QStringLiteral("t0k"), QStringLiteral(" 1&2#")}),
-              "https://h/user/simplelist?access_token=t0k&department_id=%201%262%23");
-    EXPECT_EQ(BuildRequestUrl("https://h", "/chat/get?access_token=%s&chatid=%s", {QStringLiteral("t"), QString()}),
-              "https://h/chat/get?access_token=t&chatid=");
+    const struct {
+        std::string_view pathTemplate;
+        QStringList values;
+        const char* url;
+        qsizetype tokenAt;
+    } cases[] = {
+        {"/user/simplelist?access_token=%t&department_id=%s",
+         {QStringLiteral(" 1&2#")},
+         "https://h/user/simplelist?access_token=&department_id=%201%262%23",
+         39},
+        {"/chat/get?access_token=%t&chatid=%s", {}, "https://h/chat/get?access_token=&chatid=", 32},
+        {"/gettoken?appkey=%s&appsecret=%s",
+         {QStringLiteral("k"), QStringLiteral("%t")},
+         "https://h/gettoken?appkey=k&appsecret=%25t",
+         -1},
+        // Only the first mark is the token's; a value before it moves it on.
+        {"/a?x=%s&t=%t&again=%t", {QStringLiteral("é")}, "https://h/a?x=%C3%A9&t=&again=%t", 23},
+        {"/100%", {}, "https://h/100%", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const UrlWithoutToken built = BuildRequestUrl(QStringLiteral("https://h"), c.pathTemplate, c.values);
+        EXPECT_EQ(built.url, QLatin1String(c.url));
+        EXPECT_EQ(built.tokenAt, c.tokenAt);
+    }
 }
 
 TEST(WriteCompactJson, TheDocumentedExampleIsByteExact)

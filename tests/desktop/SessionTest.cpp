@@ -278,13 +278,10 @@ protected:
 // The window's boxes recorded, its file dialog the real one.
 class SessionDialogs final : public UserDialogs {
 public:
-    void ShowMessage(QWidget*, const QString& text) override { shown.push_back(text); }
-    void ShowFailure(QWidget*, const QString& text) override { shown.push_back(text); }
-    QString ChooseFile(QWidget* parent) override { return real.ChooseFile(parent); }
-    QString ChooseSaveFile(QWidget* parent, const QString& proposed) override
-    {
-        return real.ChooseSaveFile(parent, proposed);
-    }
+    void ShowMessageOver(QWidget*, const QString& text) override { shown.push_back(text); }
+    void ShowFailureOver(QWidget*, const QString& text) override { shown.push_back(text); }
+    QString ChooseFile() override { return real.ChooseFile(); }
+    QString ChooseSaveFile(const QString& proposed) override { return real.ChooseSaveFile(proposed); }
 
     QtUserDialogs real;
     std::vector<QString> shown;

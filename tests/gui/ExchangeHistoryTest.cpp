@@ -52,7 +52,7 @@ private:
 
 std::string HeadOf(const RecordedRequest& request) { return request.raw.substr(0, request.raw.find("\r\n\r\n") + 4); }
 
-// Every text of the record and of the request it keeps.
+// Every text of the record: what crossed the wire, and what it keeps of the request.
 std::string EveryText(const ExchangeRecord& record)
 {
     std::string all =
@@ -60,7 +60,8 @@ std::string EveryText(const ExchangeRecord& record)
     for (const WireHop& hop : record.hops)
         all += hop.url + hop.requestHead + hop.replyHead;
     if (record.request)
-        all += record.request->url.toStdString() + record.request->Description().toStdString();
+        all += record.request->url.toStdString() + record.request->body +
+               (record.request->upload ? record.request->upload->header : std::string());
     return all;
 }
 
@@ -116,7 +117,7 @@ TEST_F(ExchangeHistoryTest, RecordsEveryExchangeWithItsOutcomeAndNoSecret)
     EXPECT_EQ(get.errcode, 60011);
     EXPECT_EQ(get.logEntry, 0);
     EXPECT_EQ(get.replyBody, "");  // the log holds it
-    EXPECT_EQ(get.request->statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(FinalStatusLine(get.hops.back()), "HTTP/1.1 200 OK");
     EXPECT_EQ(get.hops.at(0).requestHead,
               std::regex_replace(HeadOf(peer.Requests()[1]), std::regex("access_token=[^& ]+"), "access_token=***"));
 
@@ -130,7 +131,7 @@ TEST_F(ExchangeHistoryTest, RecordsEveryExchangeWithItsOutcomeAndNoSecret)
     EXPECT_EQ(missing.message, dialogs.shown.back().text);
     EXPECT_EQ(missing.replyBody, "nothing here");
     EXPECT_EQ(missing.logEntry, -1);
-    EXPECT_EQ(missing.request->statusLine, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(FinalStatusLine(missing.hops.back()), "HTTP/1.1 404 Not Found");
 
     // An upload shows its own box, the status line unchanged.
     answers.Reply(TlsPeer::HttpReply(500, "Oops", R"({"errcode":-1})"));
@@ -232,10 +233,15 @@ void PrintTo(const Resent& row, std::ostream* out) { *out << row.name; }
 
 class SendAgainTest : public ExchangeHistoryTest, public ::testing::WithParamInterface<Resent> {};
 
+std::string WithoutBoundary(const std::string& raw)
+{
+    return std::regex_replace(raw, std::regex("CorvinaFormBoundary[0-9A-Za-z]+"), "CorvinaFormBoundary");
+}
+
 // The bytes of a request with the token and the multipart boundary taken out.
 std::string Comparable(std::string raw, const std::string& token)
 {
-    raw = std::regex_replace(raw, std::regex("CorvinaFormBoundary[0-9A-Za-z]+"), "CorvinaFormBoundary");
+    raw = WithoutBoundary(raw);
     const std::string encoded = QUrl::toPercentEncoding(QString::fromStdString(token)).toStdString();
     for (size_t at = raw.find(encoded); at != std::string::npos; at = raw.find(encoded, at))
         raw.replace(at, encoded.size(), "TOKEN");
@@ -278,8 +284,10 @@ TEST_P(SendAgainTest, SendsTheRecordedRequestAgainAndLogsItLikeTheButton)
     EXPECT_EQ(again.logEntry, 1);
     EXPECT_EQ(again.caption, Records()[1]->caption);
     EXPECT_EQ(again.request->url, Records()[1]->request->url);
-    EXPECT_EQ(again.request->Description().section(u'\n', 0, -5),
-              Records()[1]->request->Description().section(u'\n', 0, -5));
+    // What went on the wire the second time is what went the first, but for the upload's boundary.
+    ASSERT_EQ(again.hops.size(), 1u);
+    EXPECT_EQ(WithoutBoundary(again.hops[0].requestHead + again.requestBody),
+              WithoutBoundary(Records()[1]->hops.at(0).requestHead + Records()[1]->requestBody));
 
     // The file is read again, with the same checks.
     if (row.upload) {

@@ -70,24 +70,20 @@ TEST(RequestDescriptionTest, TheTimeSentIsLocalWithItsOffset)
         qputenv("TZ", zone);
         tzset();
     });
-    RequestRecord record;
-    record.method = QStringLiteral("GET");
-    record.baseUrl = QStringLiteral("https://localhost");
-    record.url = QStringLiteral("https://localhost/chat/get");
-    record.sentAt = QDateTime(QDate(2026, 12, 31), QTime(2, 5, 9, 250), Qt::UTC);
+    const QDateTime sentAt(QDate(2026, 12, 31), QTime(2, 5, 9, 250), Qt::UTC);
     const struct {
         const char* zone;
         const char* shown;
     } cases[] = {
-        {"Asia/Shanghai", "Sent: 2026-12-31T10:05:09+08:00\n"},
-        {"UTC", "Sent: 2026-12-31T02:05:09+00:00\n"},
-        {"America/St_Johns", "Sent: 2026-12-30T22:35:09-03:30\n"},
+        {"Asia/Shanghai", "2026-12-31T10:05:09+08:00"},
+        {"UTC", "2026-12-31T02:05:09+00:00"},
+        {"America/St_Johns", "2026-12-30T22:35:09-03:30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
         qputenv("TZ", c.zone);
         tzset();
-        EXPECT_TRUE(record.Description().contains(QLatin1String(c.shown))) << record.Description().toStdString();
+        EXPECT_EQ(LocalTimeWithOffset(sentAt), QLatin1String(c.shown));
     }
 }
 

@@ -25,9 +25,9 @@ public:
         EXPECT_TRUE(saveAnswers.empty()) << "a save dialog answer was left unused";
     }
 
-    void ShowMessage(QWidget*, const QString& text) override { shown.push_back({Kind::Message, text}); }
-    void ShowFailure(QWidget*, const QString& text) override { shown.push_back({Kind::Failure, text}); }
-    QString ChooseFile(QWidget*) override
+    void ShowMessageOver(QWidget*, const QString& text) override { shown.push_back({Kind::Message, text}); }
+    void ShowFailureOver(QWidget*, const QString& text) override { shown.push_back({Kind::Failure, text}); }
+    QString ChooseFile() override
     {
         ++fileDialogsOpened;
         if (whileChoosing)
@@ -41,7 +41,7 @@ public:
         return answer;
     }
 
-    QString ChooseSaveFile(QWidget*, const QString& proposedPath) override
+    QString ChooseSaveFile(const QString& proposedPath) override
     {
         proposedSavePaths.push_back(proposedPath);
         if (saveAnswers.empty()) {
@@ -72,14 +72,14 @@ public:
 // For a window that runs no operation: any box or file dialog it shows fails the test.
 class NoDialogs final : public UserDialogs {
 public:
-    void ShowMessage(QWidget*, const QString& text) override { ADD_FAILURE() << "message: " << text.toStdString(); }
-    void ShowFailure(QWidget*, const QString& text) override { ADD_FAILURE() << "failure: " << text.toStdString(); }
-    QString ChooseFile(QWidget*) override
+    void ShowMessageOver(QWidget*, const QString& text) override { ADD_FAILURE() << "message: " << text.toStdString(); }
+    void ShowFailureOver(QWidget*, const QString& text) override { ADD_FAILURE() << "failure: " << text.toStdString(); }
+    QString ChooseFile() override
     {
         ADD_FAILURE() << "file dialog";
         return {};
     }
-    QString ChooseSaveFile(QWidget*, const QString&) override
+    QString ChooseSaveFile(const QString&) override
     {
         ADD_FAILURE() << "save dialog";
         return {};

@@ -18,9 +18,11 @@ using Shape = OperationRequest::Shape;
 
 const QString kToken = QStringLiteral("T0K");
 
-std::string Url(const OperationRequest& request)
+// The URL as the runner sends it: the record's, with `token` put where the template marks its place.
+std::string Url(const OperationRequest& request, const QString& token = kToken)
 {
-    return BuildRequestUrl(QStringLiteral("https://h"), request.pathTemplate, request.values).toStdString();
+    const RequestRecord record = RecordOf(request, QStringLiteral("https://h"), MediaTypeTable(std::string()));
+    return record.UrlWith(PercentEncode(token)).toStdString();
 }
 
 std::string Body(const OperationRequest& request)
@@ -51,8 +53,10 @@ void ExpectGet(const OperationRequest& request, const std::string& url, const QS
 
 TEST(ContactsRequests, AreGetsWithTheValuesPercentEncodedAsTyped)
 {
-    ExpectGet(DepartmentListRequest(QStringLiteral("a+b/c")), "https://h/department/list?access_token=a%2Bb%2Fc", {},
+    ExpectGet(DepartmentListRequest(), "https://h/department/list?access_token=T0K", {},
               QStringLiteral("获取部门列表：\r\n"));
+    EXPECT_EQ(Url(DepartmentListRequest(), QStringLiteral("a+b/c")),
+              "https://h/department/list?access_token=a%2Bb%2Fc");
     const struct {
         QString departmentId;
         std::string query;  // what follows "department_id="
@@ -63,7 +67,7 @@ TEST(ContactsRequests, AreGetsWithTheValuesPercentEncodedAsTyped)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        ExpectGet(DepartmentUsersRequest(kToken, c.departmentId),
+        ExpectGet(DepartmentUsersRequest(c.departmentId),
                   "https://h/user/simplelist?access_token=T0K&department_id=" + c.query, {},
                   QStringLiteral("获取部门用户：\r\n"));
     }
@@ -96,7 +100,7 @@ TEST(ChatRequests, CreationSendsNameAndOwnerAsTypedThenTheMembersThenTheSettings
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectJsonPost(CreateChatRequest(kToken, c.chat), "https://h/chat/create?access_token=T0K", c.body,
+        ExpectJsonPost(CreateChatRequest(c.chat), "https://h/chat/create?access_token=T0K", c.body,
                        QStringLiteral("创建会话：\r\n"));
     }
 }
@@ -120,8 +124,8 @@ TEST(ChatRequests, SettingsFollowTheTableOrderAndTheFirstItemIsSentAsZero)
             ChatSettings picked;
             picked.*setting.value = index;
             const std::string member = ",\"" + std::string(setting.member) + "\":" + std::to_string(index) + "}";
-            EXPECT_EQ(Body(CreateChatRequest(kToken, {.settings = picked})), R"({"name":"","owner":"")" + member);
-            EXPECT_EQ(Body(UpdateChatRequest(kToken, {.settings = picked})), R"({"chatid":"")" + member);
+            EXPECT_EQ(Body(CreateChatRequest({.settings = picked})), R"({"name":"","owner":"")" + member);
+            EXPECT_EQ(Body(UpdateChatRequest({.settings = picked})), R"({"chatid":"")" + member);
         }
     }
     // Picked in another order, sent in the table's.
@@ -134,8 +138,8 @@ TEST(ChatRequests, SettingsFollowTheTableOrderAndTheFirstItemIsSentAsZero)
     all.showHistoryType = 1;
     const std::string tail = R"(,"showHistoryType":1,"searchable":0,"validationType":1,)"
                              R"("mentionAllAuthority":0,"chatBannedType":1,"managementType":0})";
-    EXPECT_EQ(Body(CreateChatRequest(kToken, {.settings = all})), R"({"name":"","owner":"")" + tail);
-    EXPECT_EQ(Body(UpdateChatRequest(kToken, {.settings = all})), R"({"chatid":"")" + tail);
+    EXPECT_EQ(Body(CreateChatRequest({.settings = all})), R"({"name":"","owner":"")" + tail);
+    EXPECT_EQ(Body(UpdateChatRequest({.settings = all})), R"({"chatid":"")" + tail);
 }
 
 TEST(ChatRequests, UpdateSendsTheChatIdAndOnlyTheFieldsThatHoldText)
@@ -164,7 +168,7 @@ TEST(ChatRequests, UpdateSendsTheChatIdAndOnlyTheFieldsThatHoldText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectJsonPost(UpdateChatRequest(kToken, c.changes), "https://h/chat/update?access_token=T0K", c.body,
+        ExpectJsonPost(UpdateChatRequest(c.changes), "https://h/chat/update?access_token=T0K", c.body,
                        QStringLiteral("修改会话：\r\n"));
     }
 }
@@ -183,7 +187,7 @@ TEST(ChatRequests, LookupIsAGetWithTheIdEncodedAndAContentType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        ExpectGet(GetChatRequest(kToken, c.chatid), "https://h/chat/get?access_token=T0K&chatid=" + c.query,
+        ExpectGet(GetChatRequest(c.chatid), "https://h/chat/get?access_token=T0K&chatid=" + c.query,
                   QStringLiteral("application/json"), QStringLiteral("获取会话：\r\n"));
     }
 }
@@ -191,9 +195,9 @@ TEST(ChatRequests, LookupIsAGetWithTheIdEncodedAndAContentType)
 TEST(MessageRequests, EachSendsItsChatIdTypeAndValue)
 {
     // The example: 57 bytes.
-    const OperationRequest example =
-        TextMessageRequest(QStringLiteral("a+b/c"), QStringLiteral("abc"), QStringLiteral("hi"));
-    ExpectJsonPost(example, "https://h/chat/send?access_token=a%2Bb%2Fc",
+    const OperationRequest example = TextMessageRequest(QStringLiteral("abc"), QStringLiteral("hi"));
+    EXPECT_EQ(Url(example, QStringLiteral("a+b/c")), "https://h/chat/send?access_token=a%2Bb%2Fc");
+    ExpectJsonPost(example, "https://h/chat/send?access_token=T0K",
                    R"({"chatid":"abc","msgtype":"text","text":{"content":"hi"}})",
                    QStringLiteral("发送群消息(文本)：\r\n"));
     EXPECT_EQ(Body(example).size(), 57u);
@@ -211,9 +215,9 @@ TEST(MessageRequests, EachSendsItsChatIdTypeAndValue)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        ExpectJsonPost(TextMessageRequest(kToken, c.chatId, c.value), "https://h/chat/send?access_token=T0K", c.text,
+        ExpectJsonPost(TextMessageRequest(c.chatId, c.value), "https://h/chat/send?access_token=T0K", c.text,
                        QStringLiteral("发送群消息(文本)：\r\n"));
-        ExpectJsonPost(ImageMessageRequest(kToken, c.chatId, c.value), "https://h/chat/send?access_token=T0K", c.image,
+        ExpectJsonPost(ImageMessageRequest(c.chatId, c.value), "https://h/chat/send?access_token=T0K", c.image,
                        QStringLiteral("发送群消息(图片)：\r\n"));
     }
 }
@@ -234,12 +238,12 @@ TEST(AttendanceRequests, BothSendTheSpanToTheSecondAndTheUserIdAsTyped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
         const ClockInQuery query{begin, end, c.userId};
-        ExpectJsonPost(ClockInRecordsRequest(kToken, query), "https://h/attendance/listRecord?access_token=T0K",
+        ExpectJsonPost(ClockInRecordsRequest(query), "https://h/attendance/listRecord?access_token=T0K",
                        R"({"checkDateFrom":"2024-03-01 08:05:09","checkDateTo":"2024-03-02 08:05:09",)"
                        R"("userIds":[)" +
                            c.sent + "]}",
                        QStringLiteral("获取打卡详情：\r\n"));
-        ExpectJsonPost(ClockInResultsRequest(kToken, query), "https://h/attendance/list?access_token=T0K",
+        ExpectJsonPost(ClockInResultsRequest(query), "https://h/attendance/list?access_token=T0K",
                        R"({"workDateFrom":"2024-03-01 08:05:09","workDateTo":"2024-03-02 08:05:09",)"
                        R"("userIdList":[)" +
                            c.sent + R"(],"offset":0,"limit":50})",
@@ -253,8 +257,8 @@ TEST(AttendanceRequests, TheStampIgnoresRegionalSeparatorsAndAnInvertedSpan)
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
     const std::string body =
-        Body(ClockInRecordsRequest(kToken, {QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999)),
-                                            QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)), QStringLiteral("u")}));
+        Body(ClockInRecordsRequest({QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999)),
+                                    QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)), QStringLiteral("u")}));
     QLocale::setDefault(saved);
     EXPECT_EQ(body, R"({"checkDateFrom":"2025-12-31 23:59:59","checkDateTo":"2025-01-01 00:00:00","userIds":["u"]})");
 }
@@ -270,10 +274,9 @@ TEST(MediaUploadRequests, SendTheFileAsMediaOfTypeImageAndNameWhereTheIdGoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header.toStdString());
-        const OperationRequest request =
-            MediaUploadRequest(QStringLiteral("t&1"), QStringLiteral("/x/图 1.png"), c.target);
+        const OperationRequest request = MediaUploadRequest(QStringLiteral("/x/图 1.png"), c.target);
         EXPECT_EQ(request.shape, Shape::PostFile);
-        EXPECT_EQ(Url(request), "https://h/media/upload?access_token=t%261&type=image");
+        EXPECT_EQ(Url(request, QStringLiteral("t&1")), "https://h/media/upload?access_token=t%261&type=image");
         EXPECT_EQ(request.fieldName, "media");
         EXPECT_EQ(request.filePath, QStringLiteral("/x/图 1.png"));
         EXPECT_EQ(request.body, nullptr);
@@ -292,26 +295,28 @@ TEST(RequestRecords, HoldNoTokenAndKnowWhereItStood)
     const QString encoded = PercentEncode(token);
     const QString id = QStringLiteral("Tok+en/1 & more");  // a value that holds the token's text too
     const OperationRequest requests[] = {
-        DepartmentListRequest(token),
-        DepartmentUsersRequest(token, id),
-        CreateChatRequest(token, {.name = id, .owner = QStringLiteral("o"), .members = QStringLiteral("u1,u2")}),
-        UpdateChatRequest(token, {.chatId = QStringLiteral("c"), .icon = QStringLiteral("@m")}),
-        GetChatRequest(token, id),
-        TextMessageRequest(token, QStringLiteral("c"), QStringLiteral("hi")),
-        MediaUploadRequest(token, QStringLiteral("/no such folder/图 1.png"), MediaIdTarget::ImageMessage),
-        ClockInRecordsRequest(token, {QDateTime(QDate(2024, 3, 1), QTime(8, 0)),
-                                      QDateTime(QDate(2024, 3, 2), QTime(8, 0)), QStringLiteral("u")}),
+        DepartmentListRequest(),
+        DepartmentUsersRequest(id),
+        CreateChatRequest({.name = id, .owner = QStringLiteral("o"), .members = QStringLiteral("u1,u2")}),
+        UpdateChatRequest({.chatId = QStringLiteral("c"), .icon = QStringLiteral("@m")}),
+        GetChatRequest(id),
+        TextMessageRequest(QStringLiteral("c"), QStringLiteral("hi")),
+        MediaUploadRequest(QStringLiteral("/no such folder/图 1.png"), MediaIdTarget::ImageMessage),
+        ClockInRecordsRequest({QDateTime(QDate(2024, 3, 1), QTime(8, 0)), QDateTime(QDate(2024, 3, 2), QTime(8, 0)),
+                               QStringLiteral("u")}),
     };
     for (const OperationRequest& request : requests) {
         SCOPED_TRACE(request.caption.toStdString());
         const RequestRecord record = RecordOf(request, QStringLiteral("https://h"), MediaTypeTable(std::string()));
-        EXPECT_EQ(record.UrlWith(encoded).toStdString(), Url(request));
-        qsizetype inValues = 0;  // the token's text in the other values, which the URL keeps
-        for (const QString& value : request.values.mid(1))
+        // The token goes right after "access_token=", and nowhere else.
+        EXPECT_TRUE(record.url.left(record.tokenAt).endsWith(QLatin1String("?access_token=")));
+        EXPECT_EQ(record.UrlWith(encoded).mid(record.tokenAt, encoded.size()), encoded);
+        EXPECT_FALSE(record.url.contains(QLatin1String("access_token=T")));
+        qsizetype inValues = 0;  // the token's text in the values, which the URL keeps
+        for (const QString& value : request.values)
             inValues += PercentEncode(value).count(encoded);
         EXPECT_EQ(record.url.count(encoded), inValues);
         EXPECT_EQ(record.body, Body(request));
-        EXPECT_FALSE(record.Description().contains(QStringLiteral("access_token=Tok")));
         EXPECT_EQ(record.method, request.shape == Shape::Get ? "GET" : "POST");
     }
 }

@@ -50,7 +50,7 @@ protected:
     // The departments' list, as its button runs it.
     void RunList()
     {
-        runner.Run([](const QString& token) { return std::optional(DepartmentListRequest(token)); });
+        runner.Run([] { return std::optional(DepartmentListRequest()); });
     }
 
     static std::string TokenReplyOf(const std::string& token)
@@ -121,10 +121,10 @@ TEST_F(OperationRunnerTest, StopsBeforeSendingWhenTheTokenStepFailsOrTheKeysChan
         std::vector<bool> missing;
         QObject::connect(&caseRunner, &OperationRunner::KeyMissing, [&](bool secret) { missing.push_back(secret); });
         casePeer.Script({Answer(c.tokenReply)});
-        caseRunner.Run([&](const QString& token) {
+        caseRunner.Run([&] {
             if (c.changeKeysInOperation)
                 typed.appKey = QStringLiteral("other");
-            return std::optional(DepartmentListRequest(token));
+            return std::optional(DepartmentListRequest());
         });
         EXPECT_EQ(casePeer.RequestCount(), c.requests);
         // A blank key's box comes before the one that says no token came.
@@ -144,7 +144,7 @@ TEST_F(OperationRunnerTest, RunsOneOperationAtATime)
     // A second press while the token request runs, and one while the operation's own exchange runs.
     monitor->before = [&] {
         EXPECT_EQ(runner.CurrentState(), OperationRunner::State::Running);
-        runner.Run([&](const QString&) {
+        runner.Run([&] {
             ++secondReads;
             return std::optional<OperationRequest>();
         });
@@ -188,8 +188,8 @@ TEST_F(OperationRunnerTest, ACancelOrACloseEndsTheRunWithoutAnEntry)
         int ready = 0;
         const auto connection = QObject::connect(&runner, &OperationRunner::ReadyToClose, [&] { ++ready; });
         monitor->before = [&] { c.stop(runner); };
-        runner.Run([&](const QString& token) {
-            OperationRequest request = DepartmentListRequest(token);
+        runner.Run([&] {
+            OperationRequest request = DepartmentListRequest();
             if (c.post) {
                 request.shape = OperationRequest::Shape::PostJson;
                 request.body = std::make_shared<JsonDocument>(JsonDocument::object());
