@@ -3,15 +3,15 @@
 
 #include "operations/OperationRunner.h"
 
+#include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 // The program's modal boxes and its file dialogs, over the main window, which names itself once it exists; a window
 // of the program's own over it can show a box over itself. Production shows real ones; tests answer them.
 class UserDialogs : public RunnerDialogs {
 public:
-    // The window the boxes and dialogs show over: set once, by the main window.
+    // The window the boxes and dialogs show over: set once, by the main window; none once it is gone.
     void ShowOver(QWidget* window) { window_ = window; }
 
     // The plain box over the window: the application title as caption, the text, one OK button, no icon.
@@ -31,5 +31,5 @@ protected:
     QWidget* Window() const { return window_; }
 
 private:
-    QWidget* window_ = nullptr;
+    QPointer<QWidget> window_;
 };
