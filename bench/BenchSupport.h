@@ -57,3 +57,23 @@ int Bounded(int count, int minimum, std::chrono::steady_clock::duration budget, 
     }
     return done;
 }
+
+// A row of paired runs, `ours` then `reference` in each pair (each given the pair's index and returning seconds), at
+// most `count` pairs within `budget` but at least `minimum`; met when the median ratio is at most `goal`.
+template <typename Ours, typename Reference>
+void PairedRow(const std::string& figure, int count, int minimum, std::chrono::seconds budget, double goal, Ours&& ours,
+               Reference&& reference)
+{
+    std::vector<double> ratios, a, b;
+    const int pairs = Bounded(count, minimum, budget, [&](int i) {
+        const double x = ours(i);
+        const double y = reference(i);
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(x / y);
+    });
+    const Spread ratio = SpreadOf(ratios);
+    PrintRow(figure, FormatSeconds(SpreadOf(a).median), FormatSeconds(SpreadOf(b).median),
+             FormatSpread(ratio) + " (" + std::to_string(pairs) + " pairs)", "<= " + FormatNumber(goal, 2),
+             ratio.median <= goal);
+}

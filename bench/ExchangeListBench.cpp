@@ -95,36 +95,21 @@ struct List {
     }
 };
 
-template <typename Ours, typename Reference>
-void PairedRow(const std::string& figure, int count, double goal, Ours&& ours, Reference&& reference)
-{
-    std::vector<double> ratios, a, b;
-    const int pairs = Bounded(count, count, std::chrono::seconds(60), [&](int i) {
-        const double x = ours(i);
-        const double y = reference(i);
-        a.push_back(x);
-        b.push_back(y);
-        ratios.push_back(x / y);
-    });
-    const Spread ratio = SpreadOf(ratios);
-    PrintRow(figure, FormatSeconds(SpreadOf(a).median), FormatSeconds(SpreadOf(b).median),
-             FormatSpread(ratio) + " (" + std::to_string(pairs) + " pairs)", "<= " + FormatNumber(goal, 2),
-             ratio.median <= goal);
-}
-
 void ScrollAndFilter()
 {
     List large(100000);
     List small(1000);
     std::mt19937 random(29);
     PairedRow(
-        "list of exchanges: a page scrolled to and painted, at 100,000 exchanges vs at 1,000", 41, 1.5,
-        [&](int) { return large.ScrollOnce(random); }, [&](int) { return small.ScrollOnce(random); });
+        "list of exchanges: a page scrolled to and painted, at 100,000 exchanges vs at 1,000", 41, 41,
+        std::chrono::seconds(60), 1.5, [&](int) { return large.ScrollOnce(random); },
+        [&](int) { return small.ScrollOnce(random); });
     const QString texts[] = {QStringLiteral("chat"), QStringLiteral("404"), QStringLiteral("部门"),
                              QStringLiteral("post")};
     PairedRow(
-        "list of exchanges: filter typed, first page of matches painted, at 100,000 exchanges vs at 1,000", 41, 1.5,
-        [&](int i) { return large.FilterOnce(texts[i % 4]); }, [&](int i) { return small.FilterOnce(texts[i % 4]); });
+        "list of exchanges: filter typed, first page of matches painted, at 100,000 exchanges vs at 1,000", 41, 41,
+        std::chrono::seconds(60), 1.5, [&](int i) { return large.FilterOnce(texts[i % 4]); },
+        [&](int i) { return small.FilterOnce(texts[i % 4]); });
 }
 
 // The started window, never asked for the list: nothing of it is made.

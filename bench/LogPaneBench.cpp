@@ -94,24 +94,6 @@ struct Window {
 
 const QString kHeader = QStringLiteral("获取部门列表：\r\n");
 
-template <typename Ours, typename Reference>
-void PairedRow(const std::string& figure, int count, int minimum, std::chrono::seconds budget, double goal, Ours&& ours,
-               Reference&& reference)
-{
-    std::vector<double> ratios, a, b;
-    const int pairs = Bounded(count, minimum, budget, [&](int) {
-        const double x = ours();
-        const double y = reference();
-        a.push_back(x);
-        b.push_back(y);
-        ratios.push_back(x / y);
-    });
-    const Spread ratio = SpreadOf(ratios);
-    PrintRow(figure, FormatSeconds(SpreadOf(a).median), FormatSeconds(SpreadOf(b).median),
-             FormatSpread(ratio) + " (" + std::to_string(pairs) + " pairs)", "<= " + FormatNumber(goal, 2),
-             ratio.median <= goal);
-}
-
 // Two replies, each appended to a fresh window in turn, the first against the second.
 void FreshWindowRow(const std::string& figure, double goal, const QString& ours, const QString& reference)
 {
@@ -122,7 +104,7 @@ void FreshWindowRow(const std::string& figure, double goal, const QString& ours,
         return window->AppendAndShow(kHeader, reply);
     };
     PairedRow(
-        figure, 15, 5, 40s, goal, [&] { return sample(ours); }, [&] { return sample(reference); });
+        figure, 15, 5, 40s, goal, [&](int) { return sample(ours); }, [&](int) { return sample(reference); });
 }
 
 void LongLine()
@@ -172,12 +154,12 @@ void LargestReply()
     PairedRow(
         "the largest reply, 64 MiB on one line: append and show in `mmLogs`, vs `DecodeUtf8` of the same bytes", 7, 3,
         60s, 3,
-        [&] {
+        [&](int) {
             window.reset();
             window = std::make_unique<Window>();
             return window->AppendAndShow(kHeader, reply);
         },
-        [&] {
+        [&](int) {
             const auto start = Clock::now();
             const QString decoded = DecodeUtf8(bytes);
             const double seconds = Seconds(Clock::now() - start);
@@ -209,7 +191,7 @@ void Resize()
     int hugeWidth = 696, smallWidth = 696;
     PairedRow(
         "resizing the window with a 48 MiB line in `mmLogs`: the next frame, vs the same with a 1 KiB log", 30, 10, 30s,
-        3, [&] { return step(huge, hugeWidth); }, [&] { return step(small, smallWidth); });
+        3, [&](int) { return step(huge, hugeWidth); }, [&](int) { return step(small, smallWidth); });
 }
 
 void Find()
@@ -224,12 +206,12 @@ void Find()
     PairedRow(
         "finding a word in a 64 MiB log: first hit, selected and shown, vs `QString::indexOf` on the same text", 15, 5,
         40s, 2,
-        [&] {
+        [&](int) {
             log->SetSelection(0, 0);
             window.Settle();
             QEventLoop loop;
             bool finished = false;
-            const auto connection = QObject::connect(log, &LogView::FindFinished, &loop, [&] {
+            const auto connection = QObject::connect(log, &LogView::FindFinished, &loop, [&](int) {
                 finished = true;
                 loop.quit();
             });
@@ -244,7 +226,7 @@ void Find()
                 std::abort();
             return seconds;
         },
-        [&] {
+        [&](int) {
             const auto start = Clock::now();
             const qsizetype at = log->Text().indexOf(word, 0, Qt::CaseInsensitive);
             const double seconds = Seconds(Clock::now() - start);
@@ -281,7 +263,7 @@ void Growth()
     sample(large);
     PairedRow(
         "log pane growth: one entry of a 300-byte reply, shown, at 100,000 entries vs at 1,000", 25, 20, 60s, 1.5,
-        [&] { return sample(large); }, [&] { return sample(small); });
+        [&](int) { return sample(large); }, [&](int) { return sample(small); });
     std::fprintf(stderr, "log pane: filling 100,000 entries took %s (%s per entry)\n", FormatSeconds(fill).c_str(),
                  FormatSeconds(fill / kLarge).c_str());
 }
@@ -296,7 +278,7 @@ void SaveLog()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("corvina-log.txt"));
     double total = 0;
-    auto longestHold = [&] {
+    auto longestHold = [&](int) {
         LogSaver saver;
         QEventLoop loop;
         QObject::connect(&saver, &LogSaver::Finished, &loop, [&](const QString&, const QString& failure) {
@@ -326,7 +308,7 @@ void SaveLog()
         return longest;
     };
     PairedRow("saving a 64 MiB log: the longest the window's thread is held, vs the whole save", 7, 3, 60s, 0.1,
-              longestHold, [&] { return total; });
+              longestHold, [&](int) { return total; });
 }
 
 }  // namespace
