@@ -189,10 +189,7 @@ TEST_F(ExchangeListWindowTest, TheRowsMenuShowsCopiesAndExports)
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                seen << action->text() + u'|' + action->shortcut().toString() + u'|' +
-                            (action->isEnabled() ? u'1' : u'0');
+        seen = MenuRows(menu);
         menu->close();
     });
     QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);

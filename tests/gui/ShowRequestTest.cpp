@@ -198,10 +198,7 @@ TEST_F(ShowRequestTest, TheContextMenuOffersTheActionsForTheEntry)
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator())
-                    seen << action->text() + u'|' + action->shortcut().toString() + u'|' +
-                                (action->isEnabled() ? u'1' : u'0');
+            seen = MenuRows(menu);
             for (QAction* action : menu->actions())
                 if (action->text() == QStringLiteral("Show exchange") && action->isEnabled())
                     action->trigger();

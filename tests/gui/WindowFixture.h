@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
@@ -30,6 +31,16 @@ inline QProgressDialog* ShownProgress()
             return dialog;
     }
     return nullptr;
+}
+
+// Each action of `menu` but the separators, as "text|shortcut|1" (enabled) or "…|0".
+inline QStringList MenuRows(const QMenu* menu)
+{
+    QStringList rows;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            rows << action->text() + u'|' + action->shortcut().toString() + u'|' + (action->isEnabled() ? u'1' : u'0');
+    return rows;
 }
 
 // The real window against the local TLS peer.
