@@ -48,7 +48,7 @@ void OperationRunner::Run(const ReadRequest& read)
     try {
         // The token step comes first, before the operation reads a box of its own or opens its dialog.
         std::optional<OperationRequest> request;
-        if (tokenHolder_.KeepFor(keys_(), endpoint_.clock()) || EnsureAccessToken())
+        if (EnsureAccessToken())
             request = read();
         // The keys may have changed since the token step, in the upload's file dialog say, by any route; the token
         // is sent only for the keys that it was obtained with and that the boxes show now.
