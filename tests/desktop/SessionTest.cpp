@@ -73,6 +73,13 @@ Ran Run(const QString& program, const QStringList& arguments, int deadlineMs = 1
 // Keys and pointer actions through the display server, as a user's (xdotool's commands).
 bool Input(const QStringList& commands) { return Run(QStringLiteral("xdotool"), commands).ok; }
 
+// The X server's screen, in its pixels, as xdotool reads it ("WIDTH HEIGHT").
+QSize XScreenSize()
+{
+    const QStringList size = Run(QStringLiteral("xdotool"), {"getdisplaygeometry"}).out.split(QLatin1Char(' '));
+    return {size.value(0).toInt(), size.value(1).toInt()};
+}
+
 // Whether the window has the keyboard, once it comes within the deadline. Qt's Wayland platform cannot ask for it
 // (it has no window activation): the compositor gives it.
 bool HasTheKeyboard(const QWidget& window)
@@ -542,9 +549,15 @@ TEST_F(SessionTest, TheWindowClosesFromItsFrame)
             form->windowHandle()->requestUpdate();
             ASSERT_TRUE(QTest::qWaitFor([&] { return updates.count >= shown; }));
         }
-        // Qt draws the frame in the screen's pixels, whatever the scale: the button is 13 of them left of the edge.
+        // Weston's pointer goes where the X pointer enters weston's window and follows its steps from there; it is
+        // off when weston missed that entry, as it can when its window maps under the pointer. So the pointer leaves
+        // for the strip of the X screen below the window (UnderWeston.sh) and enters again on the button, which Qt
+        // draws in the screen's pixels, whatever the scale: 13 of them left of the edge.
         const double scale = form->devicePixelRatio();
-        ASSERT_TRUE(Input({"mousemove", QString::number(qRound(screen.width() * scale) - 13),
+        const int windowHeight = qRound(screen.height() * scale);
+        ASSERT_GT(XScreenSize().height(), windowHeight) << "the X screen has no room below weston's window";
+        ASSERT_TRUE(Input({"mousemove", "0", QString::number(windowHeight), "mousemove",
+                           QString::number(qRound(screen.width() * scale) - 13),
                            QString::number(qRound(titleBar * scale) / 2), "click", "1"}));
     } else {
         ASSERT_TRUE(Input({"key", "alt+F4"}));

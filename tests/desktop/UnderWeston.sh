@@ -20,13 +20,17 @@ fi
 
 size=$1
 shift
+pointer_strip=8
 if ! command -v weston >/dev/null; then
     echo "UnderWeston: skipped, weston is not installed (scripts/setup.sh installs it)" >&2
     exit 77
 fi
 source "$(dirname "$(realpath "$0")")/PrivateDisplay.sh"
-# Weston and the command keep whatever they would write in folders of their own.
-start_private_display UnderWeston "$size"
+# Weston and the command keep whatever they would write in folders of their own. The X screen is a strip taller than
+# weston's window, so that the X pointer can leave that window and enter it again: weston's X11 backend puts its
+# pointer where the X pointer enters and moves it from there by the X pointer's steps, and it can miss the entry when
+# its window maps under the pointer, which leaves its pointer off from then on.
+start_private_display UnderWeston "${size%x*}x$((${size#*x} + pointer_strip))"
 export QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset WAYLAND_DISPLAY WAYLAND_SOCKET
 
