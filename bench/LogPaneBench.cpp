@@ -211,7 +211,7 @@ void Find()
             window.Settle();
             QEventLoop loop;
             bool finished = false;
-            const auto connection = QObject::connect(log, &LogView::FindFinished, &loop, [&](int) {
+            const auto connection = QObject::connect(log, &LogView::FindFinished, &loop, [&] {
                 finished = true;
                 loop.quit();
             });

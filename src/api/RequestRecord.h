@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <cstdint>
 #include <optional>
 #include <string>
 
